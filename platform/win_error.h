@@ -1,0 +1,90 @@
+#pragma once
+// Windows and Winsock error numbers. The program stores, compares and shows
+// these numbers (a mapping that failed to listen keeps 10048, the log shows
+// the system text of a code), so the platform maps errno onto them.
+//
+// The last error is kept per thread, as on Windows: the platform's file and
+// socket calls set it when they fail, and callers read it right after.
+
+#include <cstdint>
+
+namespace qvn {
+
+// System error codes.
+inline constexpr uint32_t ERROR_SUCCESS = 0;
+inline constexpr uint32_t ERROR_INVALID_FUNCTION = 1;
+inline constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
+inline constexpr uint32_t ERROR_PATH_NOT_FOUND = 3;
+inline constexpr uint32_t ERROR_TOO_MANY_OPEN_FILES = 4;
+inline constexpr uint32_t ERROR_ACCESS_DENIED = 5;
+inline constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+inline constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr uint32_t ERROR_WRITE_PROTECT = 19;
+inline constexpr uint32_t ERROR_SHARING_VIOLATION = 32;
+inline constexpr uint32_t ERROR_HANDLE_EOF = 38;
+inline constexpr uint32_t ERROR_NOT_SUPPORTED = 50;
+inline constexpr uint32_t ERROR_FILE_EXISTS = 80;
+inline constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr uint32_t ERROR_BROKEN_PIPE = 109;
+inline constexpr uint32_t ERROR_DISK_FULL = 112;
+inline constexpr uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
+inline constexpr uint32_t ERROR_INVALID_NAME = 123;
+inline constexpr uint32_t ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
+inline constexpr uint32_t ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr uint32_t ERROR_DIRECTORY = 267;
+inline constexpr uint32_t ERROR_TIMEOUT = 1460;
+
+// Winsock error codes.
+inline constexpr uint32_t WSAEINTR = 10004;
+inline constexpr uint32_t WSAEBADF = 10009;
+inline constexpr uint32_t WSAEACCES = 10013;
+inline constexpr uint32_t WSAEFAULT = 10014;
+inline constexpr uint32_t WSAEINVAL = 10022;
+inline constexpr uint32_t WSAEMFILE = 10024;
+inline constexpr uint32_t WSAEWOULDBLOCK = 10035;
+inline constexpr uint32_t WSAEINPROGRESS = 10036;
+inline constexpr uint32_t WSAEALREADY = 10037;
+inline constexpr uint32_t WSAENOTSOCK = 10038;
+inline constexpr uint32_t WSAEDESTADDRREQ = 10039;
+inline constexpr uint32_t WSAEMSGSIZE = 10040;
+inline constexpr uint32_t WSAEPROTOTYPE = 10041;
+inline constexpr uint32_t WSAENOPROTOOPT = 10042;
+inline constexpr uint32_t WSAEPROTONOSUPPORT = 10043;
+inline constexpr uint32_t WSAESOCKTNOSUPPORT = 10044;
+inline constexpr uint32_t WSAEOPNOTSUPP = 10045;
+inline constexpr uint32_t WSAEPFNOSUPPORT = 10046;
+inline constexpr uint32_t WSAEAFNOSUPPORT = 10047;
+inline constexpr uint32_t WSAEADDRINUSE = 10048;
+inline constexpr uint32_t WSAEADDRNOTAVAIL = 10049;
+inline constexpr uint32_t WSAENETDOWN = 10050;
+inline constexpr uint32_t WSAENETUNREACH = 10051;
+inline constexpr uint32_t WSAENETRESET = 10052;
+inline constexpr uint32_t WSAECONNABORTED = 10053;
+inline constexpr uint32_t WSAECONNRESET = 10054;
+inline constexpr uint32_t WSAENOBUFS = 10055;
+inline constexpr uint32_t WSAEISCONN = 10056;
+inline constexpr uint32_t WSAENOTCONN = 10057;
+inline constexpr uint32_t WSAESHUTDOWN = 10058;
+inline constexpr uint32_t WSAETIMEDOUT = 10060;
+inline constexpr uint32_t WSAECONNREFUSED = 10061;
+inline constexpr uint32_t WSAENAMETOOLONG = 10063;
+inline constexpr uint32_t WSAEHOSTDOWN = 10064;
+inline constexpr uint32_t WSAEHOSTUNREACH = 10065;
+inline constexpr uint32_t WSAHOST_NOT_FOUND = 11001;
+inline constexpr uint32_t WSATRY_AGAIN = 11002;
+inline constexpr uint32_t WSANO_RECOVERY = 11003;
+inline constexpr uint32_t WSANO_DATA = 11004;
+
+// errno of a failed file-system call -> system error code.
+uint32_t WinErrorFromErrno(int err);
+// errno of a failed socket call -> Winsock error code.
+uint32_t WsaErrorFromErrno(int err);
+
+uint32_t GetLastError();
+void SetLastError(uint32_t code);
+// Socket calls keep their own last error, as Winsock does.
+uint32_t WSAGetLastError();
+void WSASetLastError(uint32_t code);
+
+}  // namespace qvn

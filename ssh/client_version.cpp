@@ -1,0 +1,1 @@
+#include "ssh/client_version.h"
