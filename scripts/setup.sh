@@ -11,7 +11,7 @@ QVN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libssl-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libwxgtk3.2-dev
   xvfb xauth
-  openssh-server openssh-client python3-paramiko python3-cryptography
+  openssl openssh-server openssh-client python3-paramiko python3-cryptography
   tinyproxy dante-server curl putty-tools
   clang libclang-rt-14-dev
 )

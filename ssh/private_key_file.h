@@ -1,0 +1,36 @@
+#pragma once
+// IKwPrivateKeyFile: the holder of one SSH2 private key, with the path it is
+// read from and the reason code of the last load.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/wide_string.h"
+#include "ssh/private_key_algorithm.h"
+
+namespace qvn {
+
+// Reason codes of the key-file readers.
+inline constexpr int32_t kKeyFileLoaded = 0;
+inline constexpr int32_t kKeyFileCannotOpen = 100;
+inline constexpr int32_t kKeyFileUnknownFormat = 110;
+inline constexpr int32_t kKeyFileInvalidData = 115;
+inline constexpr int32_t kKeyFileCancelled = 200;
+
+struct IKwPrivateKeyFile {
+  std::unique_ptr<IKwSSH_v2_PrivateKeyAlgorithm> key;
+  // Used when a load is asked without a path.
+  IKwWideString path;
+  int32_t status = kKeyFileLoaded;
+};
+
+// Status 0, no key, no path.
+void FreePrivateKeyFile(IKwPrivateKeyFile& holder);
+
+// Replaces the holder's key by one read from a Login Agent blob (tag byte,
+// then the numbers). The holder keeps no key when the blob is refused: no
+// blob, fewer than 2 bytes, an unknown tag, or numbers that are truncated or
+// do not form a consistent key.
+bool CreatePrivateKeyFromBlob(const uint8_t* blob, IKwPrivateKeyFile& holder, int32_t length);
+
+}  // namespace qvn
