@@ -1,0 +1,137 @@
+#include "platform/name_resolver.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/win_error.h"
+
+namespace qvn {
+namespace {
+
+struct Lookup {
+  std::string name;
+  PollEvent done;
+  std::mutex mutex;
+  int error = 0;
+  uint32_t address = 0;
+};
+
+std::mutex gHookMutex;
+HostLookupFunction gHook;
+
+void RunLookup(const std::shared_ptr<Lookup>& lookup) {
+  HostLookupFunction hook;
+  {
+    std::lock_guard<std::mutex> lock(gHookMutex);
+    hook = gHook;
+  }
+  if (hook) {
+    uint32_t address = 0;
+    int rc = hook(lookup->name, &address);
+    {
+      std::lock_guard<std::mutex> lock(lookup->mutex);
+      lookup->error = rc;
+      lookup->address = address;
+    }
+    lookup->done.Set();
+    return;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  int rc = ::getaddrinfo(lookup->name.c_str(), nullptr, &hints, &list);
+  {
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->error = rc;
+    if (rc == 0) {
+      rc = EAI_NONAME;
+      for (addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET && a->ai_addr) {
+          lookup->address = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+          rc = 0;
+          break;
+        }
+      }
+      lookup->error = rc;
+    }
+  }
+  if (list) ::freeaddrinfo(list);
+  lookup->done.Set();
+}
+
+}  // namespace
+
+void SetHostLookupForTesting(HostLookupFunction lookup) {
+  std::lock_guard<std::mutex> lock(gHookMutex);
+  gHook = std::move(lookup);
+}
+
+bool ParseIPv4Address(const char* text, uint32_t* address) {
+  if (!text || !*text) return false;
+  in_addr a{};
+  if (::inet_aton(text, &a) == 0) return false;
+  if (address) *address = a.s_addr;
+  return true;
+}
+
+std::string FormatIPv4Address(uint32_t address) {
+  char text[INET_ADDRSTRLEN] = {0};
+  in_addr a{};
+  a.s_addr = address;
+  ::inet_ntop(AF_INET, &a, text, sizeof(text));
+  return text;
+}
+
+ResolveStatus ResolveHostIPv4(const char* name, const PollEvent* stop, uint32_t* address,
+                              Deadline deadline) {
+  if (!name || !*name) {
+    WSASetLastError(WSAHOST_NOT_FOUND);
+    return ResolveStatus::kNotFound;
+  }
+  auto lookup = std::make_shared<Lookup>();
+  lookup->name = name;
+  if (!lookup->done.valid()) {
+    WSASetLastError(WSAENOBUFS);
+    return ResolveStatus::kNotFound;
+  }
+  try {
+    std::thread([lookup] { RunLookup(lookup); }).detach();
+  } catch (const std::system_error&) {
+    WSASetLastError(WSAENOBUFS);
+    return ResolveStatus::kNotFound;
+  }
+  for (;;) {
+    if (stop && stop->IsSet()) return ResolveStatus::kStopped;
+    pollfd p[2] = {{lookup->done.fd(), POLLIN, 0}, {stop ? stop->fd() : -1, POLLIN, 0}};
+    int r = ::poll(p, 2, deadline.PollTimeoutMs());
+    if (r < 0 && errno == EINTR) continue;
+    if (stop && stop->IsSet()) return ResolveStatus::kStopped;
+    if (r == 0) {
+      WSASetLastError(WSATRY_AGAIN);
+      return ResolveStatus::kTimedOut;
+    }
+    if (p[0].revents & POLLIN) break;
+    if (r < 0) {
+      WSASetLastError(WsaErrorFromErrno(errno));
+      return ResolveStatus::kNotFound;
+    }
+  }
+  std::lock_guard<std::mutex> lock(lookup->mutex);
+  if (lookup->error != 0) {
+    WSASetLastError(lookup->error == EAI_AGAIN ? WSATRY_AGAIN : WSAHOST_NOT_FOUND);
+    return ResolveStatus::kNotFound;
+  }
+  if (address) *address = lookup->address;
+  return ResolveStatus::kFound;
+}
+
+}  // namespace qvn
