@@ -1,0 +1,86 @@
+#pragma once
+// A TCP server on 127.0.0.1 whose every connection runs a test's script on
+// its own thread: replies split into segments, malformed replies, stalls,
+// whatever no real peer does.
+//
+//   ScriptedServer server([](ScriptedConnection& c) {
+//     c.Read(3);                 // the SOCKS 5 greeting
+//     c.Write("\x05");           // the method reply in two segments
+//     c.Pause(50);
+//     c.Write(std::string("\x00", 1));
+//     c.HoldUntilStopped();      // then stall
+//   });
+//   ... connect to server.port() ...
+//
+// Every wait is bounded, and the destructor wakes and joins every script,
+// so a test never hangs on it.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/socket.h"
+#include "platform/sync_event.h"
+
+namespace qvn::test {
+
+class ScriptedConnection {
+ public:
+  ScriptedConnection(std::shared_ptr<SharedSocket> socket, Event& stop)
+      : socket_(std::move(socket)), stop_(stop) {}
+
+  // Exactly n bytes (less when the peer closed or the time-out passed).
+  std::string Read(size_t n, int timeoutMs = 10000);
+  // Up to and including the terminator (or what came before a time-out).
+  std::string ReadUntil(const std::string& terminator, int timeoutMs = 10000);
+  bool Write(const std::string& bytes);
+  // Sleeps, ending early when the server stops.
+  void Pause(int ms);
+  // Until the peer closes or shuts down its side; false on time-out.
+  bool WaitForPeerClose(int timeoutMs = 10000);
+  // Holds the connection open without a word until the server stops.
+  void HoldUntilStopped(int maxMs = 120000);
+  // Everything read so far on this connection.
+  const std::string& received() const { return received_; }
+
+ private:
+  std::shared_ptr<SharedSocket> socket_;
+  Event& stop_;
+  std::string received_;
+};
+
+class ScriptedServer {
+ public:
+  using Script = std::function<void(ScriptedConnection&)>;
+  explicit ScriptedServer(Script script);
+  ~ScriptedServer();
+  ScriptedServer(const ScriptedServer&) = delete;
+  ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+  int port() const { return port_; }
+  int connections() const { return connections_.load(); }
+  // True once n connections were accepted.
+  bool WaitForConnections(int n, int timeoutMs = 10000);
+  // True once n scripts have returned.
+  bool WaitForScriptsDone(int n, int timeoutMs = 10000);
+
+ private:
+  void AcceptLoop();
+
+  Script script_;
+  std::shared_ptr<SharedSocket> listener_;
+  int port_ = 0;
+  Event stop_;
+  std::atomic<int> connections_{0};
+  std::atomic<int> done_{0};
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<SharedSocket>> open_;
+  std::vector<std::thread> threads_;
+  std::thread acceptThread_;
+};
+
+}  // namespace qvn::test
