@@ -78,15 +78,16 @@ struct IKwMessageBoxRequest {
 };
 
 // Events 700 look-up, 701 add, 702 remove (the Login Agent store).
-// A look-up answer points into the store: the handler on the user-interface
-// thread must leave it valid until the call returns, and the engine copies it
-// before anything else runs.
+// A look-up answer is a copy owned by the request (`answer`, wiped with it),
+// never a pointer into the store: the user interface may free the entry as
+// soon as the call returns.
 struct IKwAgentRequest {
   const char* kind = nullptr;  // "ssh-rsa", "ssh-dss", "ssh-rsa1", "ssh-password", "ssh-kbdint"
   const uint8_t* id = nullptr;  // public key blob or 16-byte cache key
   int32_t idLength = 0;
-  const uint8_t* secret = nullptr;  // 701 in; 700 out (unchanged when none)
+  const uint8_t* secret = nullptr;  // 701 in; 700 out: points into `answer` (unchanged when none)
   int32_t secretLength = 0;
+  IKwByteString answer;  // 700 out: the copy of the stored secret
   const char16_t* comment = nullptr;   // 701 in, optional
   const char16_t* fileName = nullptr;  // 701 in, optional
 };
