@@ -2,10 +2,26 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/secure_wipe.h"
 
 namespace qvn {
+
+IKwByteBuffer::IKwByteBuffer(IKwByteBuffer&& other) noexcept
+    : data(std::exchange(other.data, nullptr)),
+      length(std::exchange(other.length, 0)),
+      capacity(std::exchange(other.capacity, 0)) {}
+
+IKwByteBuffer& IKwByteBuffer::operator=(IKwByteBuffer&& other) noexcept {
+  if (this != &other) {
+    Free();
+    data = std::exchange(other.data, nullptr);
+    length = std::exchange(other.length, 0);
+    capacity = std::exchange(other.capacity, 0);
+  }
+  return *this;
+}
 
 uint8_t* IKwByteBuffer::Reserve(int32_t n) {
   if (n <= capacity) return data;

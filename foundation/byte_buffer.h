@@ -16,6 +16,8 @@ struct IKwByteBuffer {
   ~IKwByteBuffer() { Free(); }
   IKwByteBuffer(const IKwByteBuffer&) = delete;
   IKwByteBuffer& operator=(const IKwByteBuffer&) = delete;
+  IKwByteBuffer(IKwByteBuffer&& other) noexcept;
+  IKwByteBuffer& operator=(IKwByteBuffer&& other) noexcept;
 
   // Room for n bytes; an empty pointer (content unchanged) when the
   // allocation fails.

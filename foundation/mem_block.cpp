@@ -3,14 +3,29 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/secure_wipe.h"
 
 namespace qvn {
 
+IKwMemBlock::IKwMemBlock(IKwMemBlock&& other) noexcept
+    : data(std::exchange(other.data, nullptr)), size(std::exchange(other.size, 0)) {}
+
+IKwMemBlock& IKwMemBlock::operator=(IKwMemBlock&& other) noexcept {
+  if (this != &other) {
+    Free();
+    data = std::exchange(other.data, nullptr);
+    size = std::exchange(other.size, 0);
+  }
+  return *this;
+}
+
 uint8_t* IKwMemBlock::Resize(int32_t keep, int32_t n) {
-  if (n <= size) return data;
+  // No request for a negative size is meaningful, and a block whose size is
+  // negative holds nothing: neither may hand out a pointer as if it had bytes.
   if (n < 0) return nullptr;
+  if (size >= 0 && n <= size) return data;
   auto* fresh = new (std::nothrow) uint8_t[static_cast<size_t>(n)];
   if (!fresh) return nullptr;
   if (data && size > 0) {

@@ -15,10 +15,12 @@ struct IKwMemBlock {
   ~IKwMemBlock() { Free(); }
   IKwMemBlock(const IKwMemBlock&) = delete;
   IKwMemBlock& operator=(const IKwMemBlock&) = delete;
+  IKwMemBlock(IKwMemBlock&& other) noexcept;
+  IKwMemBlock& operator=(IKwMemBlock&& other) noexcept;
 
   // At least n bytes. keep: 0 copies nothing, > 0 the first min(keep, size)
   // bytes, < 0 all of them. An empty pointer (no change) when the allocation
-  // fails.
+  // fails or n is negative. The old block is wiped before it is freed.
   uint8_t* Resize(int32_t keep, int32_t n);
   void Free();
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "foundation/wide_string.h"
 #include "foundation/wide_text.h"
@@ -10,6 +11,21 @@
 #include "platform/string_compare.h"
 
 namespace qvn {
+
+IKwStringArray::IKwStringArray(IKwStringArray&& other) noexcept
+    : items(std::exchange(other.items, nullptr)),
+      count(std::exchange(other.count, 0)),
+      capacity(std::exchange(other.capacity, 0)) {}
+
+IKwStringArray& IKwStringArray::operator=(IKwStringArray&& other) noexcept {
+  if (this != &other) {
+    RemoveAll();
+    items = std::exchange(other.items, nullptr);
+    count = std::exchange(other.count, 0);
+    capacity = std::exchange(other.capacity, 0);
+  }
+  return *this;
+}
 
 void IKwStringArray::RemoveAll() {
   if (items) {

@@ -14,6 +14,8 @@ struct IKwStringArray {
   ~IKwStringArray() { RemoveAll(); }
   IKwStringArray(const IKwStringArray&) = delete;
   IKwStringArray& operator=(const IKwStringArray&) = delete;
+  IKwStringArray(IKwStringArray&& other) noexcept;
+  IKwStringArray& operator=(IKwStringArray&& other) noexcept;
 
   void RemoveAll();
   void SetCapacity(int32_t n);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/code_page.h"
+#include "platform/secure_wipe.h"
 
 namespace qvn {
 
@@ -14,11 +15,23 @@ char16_t* DuplicateWideString(const char16_t* text) {
   return copy;
 }
 
-void FreeWideText(char16_t* text) { delete[] text; }
+void FreeWideText(char16_t* text) {
+  if (!text) return;
+  SecureWipe(text, static_cast<size_t>(WideLength(text)) * sizeof(char16_t));
+  delete[] text;
+}
 
 void FreeWideStringPair(IKwWideString* pair) {
   pair[1].FreeBuffer();
   pair[0].FreeBuffer();
+}
+
+bool IsAllDigits(const char16_t* text) {
+  if (!text || !*text) return false;
+  for (; *text; ++text) {
+    if (*text < u'0' || *text > u'9') return false;
+  }
+  return true;
 }
 
 }  // namespace qvn
