@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/ascii_compare.h"
+#include "ssh/ascii_name.h"
 #include "ssh/ssh2_host_key_dss.h"
 #include "ssh/ssh2_host_key_rsa.h"
 #include "ssh/ssh_writer.h"
@@ -18,7 +18,7 @@ bool ReadKeyType(SshReader& reader, const char* name) {
   uint32_t typeLength;
   if (!reader.ReadString(type, typeLength)) return false;
   return name && typeLength == kNameLength &&
-         AsciiEqualIgnoringCase(std::string_view(reinterpret_cast<const char*>(type), typeLength), name);
+         EqualsAsciiNoCase(std::string_view(reinterpret_cast<const char*>(type), typeLength), name);
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ bool IKwSSH_v2_HostKey::BeginBlob(IKwMemBlock& out, int32_t& offset) const {
 
 std::unique_ptr<IKwSSH_v2_HostKey> CreateHostKey(const char* name) {
   if (!name) return nullptr;
-  if (AsciiEqualIgnoringCase(name, "ssh-rsa")) return std::make_unique<IKwSSH_v2_HostKey_ssh_rsa>();
-  if (AsciiEqualIgnoringCase(name, "ssh-dss")) return std::make_unique<IKwSSH_v2_HostKey_ssh_dss>();
+  if (EqualsAsciiNoCase(name, "ssh-rsa")) return std::make_unique<IKwSSH_v2_HostKey_ssh_rsa>();
+  if (EqualsAsciiNoCase(name, "ssh-dss")) return std::make_unique<IKwSSH_v2_HostKey_ssh_dss>();
   return nullptr;
 }
 
