@@ -1,0 +1,70 @@
+#include "ssh/byte_file_reader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/code_page.h"
+#include "platform/secure_wipe.h"
+#include "platform/win_error.h"
+
+namespace qvn {
+
+bool ByteFileReader::Open(const char16_t* path) {
+  if (!path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  int32_t n = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0);
+  std::string native(static_cast<size_t>(n > 0 ? n : 1), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, path, -1, native.data(), n);
+  native.resize(native.find('\0'));
+  return OpenNative(native);
+}
+
+bool ByteFileReader::OpenNative(const std::string& path) {
+  Close();
+  failed_ = false;
+  atEnd_ = false;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    SetLastError(WinErrorFromErrno(errno));
+    return false;
+  }
+  return true;
+}
+
+void ByteFileReader::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  SecureWipe(buffer_, end_);
+  pos_ = end_ = 0;
+}
+
+bool ByteFileReader::Fill() {
+  if (fd_ < 0 || failed_ || atEnd_) return false;
+  SecureWipe(buffer_, end_);
+  pos_ = end_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_, sizeof(buffer_));
+    if (n > 0) {
+      end_ = static_cast<size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      atEnd_ = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    SetLastError(WinErrorFromErrno(errno));
+    failed_ = true;
+    return false;
+  }
+}
+
+int ByteFileReader::Next() {
+  if (pos_ == end_ && !Fill()) return -1;
+  return buffer_[pos_++];
+}
+
+}  // namespace qvn
