@@ -1,6 +1,9 @@
 #include "ssh/byte_file_reader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -59,6 +62,23 @@ bool ByteFileReader::Fill() {
     SetLastError(WinErrorFromErrno(errno));
     failed_ = true;
     return false;
+  }
+}
+
+bool ByteFileReader::ReadAll(IKwMemBlock& out, size_t& length, size_t limit) {
+  length = 0;
+  if (limit > INT32_MAX) limit = INT32_MAX;
+  for (;;) {
+    if (pos_ == end_ && !Fill()) return !failed_;
+    size_t n = end_ - pos_;
+    if (length + n >= limit) return false;
+    if (static_cast<size_t>(out.size) < length + n) {
+      size_t grow = std::max(length + n, static_cast<size_t>(out.size) * 2);
+      if (!out.Resize(static_cast<int32_t>(length), static_cast<int32_t>(std::min(grow, limit)))) return false;
+    }
+    std::memcpy(out.data + length, buffer_ + pos_, n);
+    length += n;
+    pos_ = end_;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/mem_block.h"
+
 namespace qvn {
 
 class ByteFileReader {
@@ -27,6 +29,10 @@ class ByteFileReader {
   // The next byte, or -1 at the end of the file. After a read error every
   // call gives -1 and failed() is true.
   int Next();
+  // Reads the rest of the file into `out` (wiped when it is freed). False
+  // on a read error, or when the file holds `limit` bytes or more.
+  bool ReadAll(IKwMemBlock& out, size_t& length, size_t limit);
+
   // A read error happened (or a reader gave up on the content): what was
   // read must not be taken for the whole file.
   bool failed() const { return failed_; }

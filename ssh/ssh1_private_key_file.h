@@ -6,6 +6,7 @@
 
 #include "foundation/byte_string.h"
 #include "foundation/wide_string.h"
+#include "ssh/key_file_callbacks.h"
 #include "ssh/openssl_handles.h"
 
 namespace qvn {
@@ -16,9 +17,17 @@ struct IKwSsh1PrivateKeyFile {
   IKwWideString displayName;
   // The key's comment as stored.
   IKwByteString comment;
+  // A reason code of private_key_file.h.
   int32_t status = 0;
 };
 
 void FreeSsh1PrivateKeyFile(IKwSsh1PrivateKeyFile& file);
+
+// Reads an SSH1 private-key file ("SSH PRIVATE KEY FILE FORMAT 1.1",
+// unencrypted or 3DES with the MD5 of the pass phrase). With publicOnly
+// only n, e and the comment are read. A wrong pass phrase shows the retry
+// box through `message`; cancelling the prompt or the box gives 200.
+bool ReadSsh1PrivateKeyFile(IKwSsh1PrivateKeyFile& file, const char16_t* path, KeyPassphraseCallback passphrase,
+                            KeyMessageCallback message, void* context, bool publicOnly);
 
 }  // namespace qvn
