@@ -7,6 +7,7 @@
 
 #include "platform/code_page.h"
 #include "platform/secure_wipe.h"
+#include "platform/string_compare.h"
 #include "platform/string_table.h"
 
 namespace qvn {
@@ -236,6 +237,17 @@ IKwWideString& IKwWideString::AssignAnsi(const char* bytes) {
   FreeBuffer();
   AppendMultiByteString(bytes, GetACP());
   return *this;
+}
+
+const char16_t* IKwWideString::ReplaceExtension(const char16_t* oldExtension, const char16_t* newExtension) {
+  if (oldExtension) {
+    int32_t dot = length;
+    while (dot > 0 && buffer[dot - 1] != u'.') --dot;
+    if (dot == 0 || lstrcmpiW(buffer + dot - 1, oldExtension) != 0) return nullptr;
+    SetLength(dot - 1);
+  }
+  Append(newExtension);
+  return GetString();
 }
 
 const char16_t* IKwWideString::LoadString(uint32_t id) {

@@ -55,6 +55,12 @@ struct IKwWideString {
   void AssignMultiByteString(const char* bytes, uint32_t codePage);
   IKwWideString& AssignAnsi(const char* bytes);
 
+  // Swaps the extension. With oldExtension (given with its "."), the text
+  // from the last "." must equal it ignoring case, or nothing changes and
+  // the result is an empty pointer; the text is cut at that ".". Then
+  // newExtension, when given, is appended. Gives the text.
+  const char16_t* ReplaceExtension(const char16_t* oldExtension, const char16_t* newExtension);
+
   // The string-table text of an id; an unknown id gives the empty text.
   const char16_t* LoadString(uint32_t id);
 
