@@ -2,6 +2,7 @@
 // The settings of one session and the connection parameters that every
 // engine object points to. Texts are 8-bit in the ANSI code page (UTF-8).
 
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/byte_string.h"
@@ -23,6 +24,9 @@ struct IKwConnectionParams {
   const char* clientId = nullptr;  // the constant kClientId; never freed
   IKwSessionCallback callback = nullptr;
   void* callbackUserData = nullptr;
+  // Set when the session is being destroyed: from then on no event is
+  // delivered, so the ending thread never waits for a window that is gone.
+  std::atomic<bool> eventsMuted{false};
 
   // Frees every text (wiped: user and password are secrets).
   void Release();
@@ -30,7 +34,7 @@ struct IKwConnectionParams {
   void ReleaseCredentials();
   // Delivers an event when a callback is set; 0 otherwise.
   int32_t Notify(int32_t code, intptr_t data) const {
-    return callback ? callback(code, data, callbackUserData) : 0;
+    return callback && !eventsMuted.load() ? callback(code, data, callbackUserData) : 0;
   }
 };
 

@@ -50,7 +50,19 @@ bool ScriptedConnection::WaitForPeerClose(int timeoutMs) {
   }
 }
 
-void ScriptedConnection::HoldUntilStopped(int maxMs) { stop_.Wait(static_cast<uint32_t>(maxMs)); }
+void ScriptedConnection::HoldUntilStopped(int maxMs) {
+  Deadline end = Deadline::AfterMs(maxMs);
+  char buf[512];
+  while (!end.Expired()) {
+    if (stop_.Wait(10)) return;
+    IoResult r = ReceiveSome(*socket_, buf, sizeof(buf), Deadline::AfterMs(10));
+    if (r.ok()) {
+      received_.append(buf, r.bytes);
+    } else if (r.status != IoStatus::kTimedOut) {
+      return;  // the peer closed, or the connection is gone
+    }
+  }
+}
 
 ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)) {
   listener_ = SharedSocket::CreateTcp();

@@ -42,7 +42,8 @@ class ScriptedConnection {
   void Pause(int ms);
   // Until the peer closes or shuts down its side; false on time-out.
   bool WaitForPeerClose(int timeoutMs = 10000);
-  // Holds the connection open without a word until the server stops.
+  // Holds the connection open without a word until the server stops or the
+  // peer closes (what the peer sends meanwhile is kept in received()).
   void HoldUntilStopped(int maxMs = 120000);
   // Everything read so far on this connection.
   const std::string& received() const { return received_; }
