@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "foundation/byte_string.h"
@@ -75,6 +76,10 @@ IKwCryptoProviderSlot IKwCryptoEngine::GetSlot(Slot slot) {
 }
 
 void IKwCryptoEngine::SetSlot(Slot slot, IKwCryptoProviderRef handle, uint8_t shared) {
+  // Providers must be unloaded before the library's own exit clean-up, which
+  // was registered when the library started, before any provider loaded.
+  static std::once_flag atExit;
+  if (handle) std::call_once(atExit, [] { std::atexit(IKwCryptoEngine::ReleaseAll); });
   IKwCryptoProviderRef old;
   {
     std::lock_guard<std::mutex> guard(g_lock);
