@@ -16,6 +16,10 @@
 // and the test account (test_account.h) with keys or its password; as
 // another user only that user can log in. UsePAM is off unless the config
 // says otherwise, StrictModes is off (the folder lies under /tmp).
+//
+// "password" works with the defaults; "keyboard-interactive" needs PAM:
+//   opt.config["UsePAM"] = "yes"; opt.config["KbdInteractiveAuthentication"] = "yes";
+// (sshd then logs "Accepted keyboard-interactive/pam for qvntest").
 
 #include <map>
 #include <string>

@@ -6,11 +6,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <map>
+
 #include "peers/proxy_peers.h"
 #include "peers/scripted_server.h"
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
 #include "platform/socket_io.h"
+#include "support/temp_dir.h"
 
 using namespace qvn;
 using namespace qvn::test;
@@ -92,4 +95,48 @@ TEST(Peers, ScriptedServerRunsItsScriptPerConnection) {
   SendAll(*s, "hello", 5);
   EXPECT_EQ(ReadLine(*s), "got hello");
   EXPECT_TRUE(server.WaitForConnections(1));
+}
+
+TEST(Peers, SshdAcceptsTheTestAccountByPasswordAndKeyboardInteractive) {
+  auto account = EnsureTestAccount();
+  if (!account) GTEST_SKIP() << "needs root";
+  // paramiko as the client: "password" with UsePAM off (the default here),
+  // "keyboard-interactive" through PAM when the config turns it on.
+  struct Case {
+    const char* method;
+    std::map<std::string, std::string> config;
+    const char* accepted;
+  } cases[] = {
+      {"password", {}, "Accepted password for qvntest"},
+      {"keyboard-interactive",
+       {{"UsePAM", "yes"}, {"KbdInteractiveAuthentication", "yes"}, {"PasswordAuthentication", "no"}},
+       "Accepted keyboard-interactive/pam for qvntest"},
+  };
+  for (const auto& c : cases) {
+    SshdOptions options;
+    options.config = c.config;
+    SshdPeer sshd(options);
+    std::string error;
+    ASSERT_TRUE(sshd.Start(&error)) << error;
+    TempDir dir;
+    std::string script = dir.write("login.py", R"(
+import sys, paramiko
+port, user, password, method = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+t = paramiko.Transport(("127.0.0.1", port))
+t.connect()
+if method == "password":
+    t.auth_password(user, password)
+else:
+    t.auth_interactive(user, lambda title, instr, prompts: [password for _ in prompts])
+print("authenticated" if t.is_authenticated() else "refused")
+t.close()
+)");
+    std::string out = dir.file("out.txt");
+    RunCommand({"/usr/bin/python3", script, std::to_string(sshd.port()), account->name,
+                account->password, c.method},
+               out);
+    EXPECT_NE(ReadWholeFile(out).find("authenticated"), std::string::npos)
+        << c.method << ReadWholeFile(out) << sshd.Log();
+    EXPECT_TRUE(sshd.WaitForLog(c.accepted)) << c.method << sshd.Log();
+  }
 }
