@@ -126,7 +126,8 @@ TEST(SocketIo, ReceiveEndsOnDeadlineOnPeerCloseAndOnShutdown) {
 
 TEST(SocketIo, ConnectFailsRefusedTimesOutAndStops) {
   auto refused = SharedSocket::CreateTcp();
-  EXPECT_EQ(ConnectSocket(*refused, Loopback(test::FreeTcpPort()), Deadline::AfterMs(10000)),
+  test::RefusingPort closedPort;
+  EXPECT_EQ(ConnectSocket(*refused, Loopback(closedPort.port()), Deadline::AfterMs(10000)),
             IoStatus::kError);
   EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
 

@@ -228,7 +228,8 @@ TEST(GatewaySession, ProxyRefusalsAreLoggedAndEndTheSession) {
     cases.push_back({"no user name for a proxy that needs one", kProxySocks5, danteUser.port(),
                      nullptr, nullptr, "Proxy request rejected or failed."});
   }
-  cases.push_back({"nothing listens", kProxySocks5, FreeTcpPort(), nullptr, nullptr,
+  RefusingPort nothing;
+  cases.push_back({"nothing listens", kProxySocks5, nothing.port(), nullptr, nullptr,
                    "Cannot connect to proxy server."});
 
   for (const auto& c : cases) {
@@ -249,8 +250,9 @@ TEST(GatewaySession, DirectConnectionListBypassesTheProxy) {
   std::string error;
   ASSERT_TRUE(sshd.Start(&error)) << error;
   for (const char* list : {"*", "other.example LOCALHOST"}) {
+    RefusingPort absent;
     IKwProxySettings proxy;  // a proxy that is not there: it must not be used
-    proxy.Set("127.0.0.1", kProxyHttp, FreeTcpPort(), list, nullptr, nullptr);
+    proxy.Set("127.0.0.1", kProxyHttp, absent.port(), list, nullptr, nullptr);
     EventRecorder events;
     auto s = MakeSession({"localhost", sshd.port()}, events, &proxy);
     std::vector<std::string> lines = RunToEnd(*s, events);
