@@ -92,17 +92,21 @@ void IKwSSH_v2_TransportLayer::Reset() {
 }
 
 void IKwSSH_v2_TransportLayer::Fail(const char* text, bool report) {
-  bool first = false;
   {
     std::lock_guard<std::mutex> lock(failureLock_);
     if (failure_.IsEmpty() && text) {
       failure_.AssignCString(text);
-      first = true;
+      if (report) reportPending_.store(true);
     }
-    report = report && first;
   }
   Close();
-  if (report && params_) params_->Notify(kEventError, reinterpret_cast<intptr_t>(text));
+}
+
+// The error event is sent only once no lock is held: the event waits for the
+// user interface, whose thread may itself be waiting for the send lock.
+void IKwSSH_v2_TransportLayer::ReportFailure() {
+  if (!reportPending_.exchange(false) || !params_) return;
+  params_->Notify(kEventError, reinterpret_cast<intptr_t>(failure_.GetString()));
 }
 
 // ---------------------------------------------------------------- sending
@@ -165,6 +169,12 @@ bool IKwSSH_v2_TransportLayer::SendBuilt(IKwSsh2PacketBuffer& buffer) {
 }
 
 bool IKwSSH_v2_TransportLayer::SendPacket(IKwSsh2PacketBuffer& buffer) {
+  bool sent = SendPacketLocked(buffer);
+  ReportFailure();
+  return sent;
+}
+
+bool IKwSSH_v2_TransportLayer::SendPacketLocked(IKwSsh2PacketBuffer& buffer) {
   std::lock_guard<std::mutex> lock(sendLock_);
   if (IsClosed() || buffer.payloadLength < 1 || !buffer.bytes) return false;
   if (holding_ && !AllowedDuringKeyExchange(buffer.payload()[0])) {
@@ -176,6 +186,12 @@ bool IKwSSH_v2_TransportLayer::SendPacket(IKwSsh2PacketBuffer& buffer) {
 }
 
 bool IKwSSH_v2_TransportLayer::SendPayload(const uint8_t* payload, size_t length) {
+  bool sent = SendPayloadLocked(payload, length);
+  ReportFailure();
+  return sent;
+}
+
+bool IKwSSH_v2_TransportLayer::SendPayloadLocked(const uint8_t* payload, size_t length) {
   if (!payload || length == 0 || length > kMaxKeyedPacketBody) return false;
   std::lock_guard<std::mutex> lock(sendLock_);
   if (IsClosed()) return false;
@@ -218,6 +234,12 @@ void IKwSSH_v2_TransportLayer::BeginKeyExchange() {
 }
 
 bool IKwSSH_v2_TransportLayer::SendNewKeys(IKwSsh2DirectionKeys outgoing) {
+  bool sent = SendNewKeysLocked(std::move(outgoing));
+  ReportFailure();
+  return sent;
+}
+
+bool IKwSSH_v2_TransportLayer::SendNewKeysLocked(IKwSsh2DirectionKeys outgoing) {
   std::lock_guard<std::mutex> lock(sendLock_);
   if (IsClosed()) return false;
   uint8_t* p = scratch_.Allocate(1);
@@ -322,6 +344,12 @@ int32_t IKwSSH_v2_TransportLayer::ReceiveExactly(int32_t n, uint8_t* buffer) {
 }
 
 bool IKwSSH_v2_TransportLayer::ReadPacket(const uint8_t** payload, int32_t* length) {
+  bool ok = ReadPacketUnreported(payload, length);
+  ReportFailure();
+  return ok;
+}
+
+bool IKwSSH_v2_TransportLayer::ReadPacketUnreported(const uint8_t** payload, int32_t* length) {
   *payload = nullptr;
   *length = 0;
   if (IsClosed()) return false;

@@ -156,10 +156,15 @@ class IKwSSH_v2_TransportLayer {
 
  protected:
   // Closes the transport with a reason; protocol faults are also reported as
-  // an error event (once).
+  // an error event (once, by ReportFailure when no lock is held).
   void Fail(const char* text, bool report);
+  void ReportFailure();
 
  private:
+  bool SendPacketLocked(IKwSsh2PacketBuffer& buffer);
+  bool SendPayloadLocked(const uint8_t* payload, size_t length);
+  bool SendNewKeysLocked(IKwSsh2DirectionKeys outgoing);
+  bool ReadPacketUnreported(const uint8_t** payload, int32_t* length);
   bool SendBuilt(IKwSsh2PacketBuffer& buffer);
   bool Fill(size_t need);
   bool Deliver(const uint8_t* data, size_t n);
@@ -188,6 +193,7 @@ class IKwSSH_v2_TransportLayer {
   Event kexDone_{Event::Reset::kManual, true};
   std::mutex failureLock_;
   IKwByteString failure_;
+  std::atomic<bool> reportPending_{false};
 };
 
 }  // namespace qvn

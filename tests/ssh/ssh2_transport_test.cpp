@@ -23,10 +23,18 @@ namespace {
 
 struct EventLog {
   std::vector<std::pair<int32_t, std::string>> events;
+  // The error event waits for the user interface, which may want to send:
+  // it must come when the send lock is free.
+  IKwSSH_v2_TransportLayer* sender = nullptr;
+  bool lockHeldDuringEvent = false;
   static int32_t Callback(int32_t code, intptr_t data, void* user) {
     auto* log = static_cast<EventLog*>(user);
     std::string text;
     if (code == kEventError) text = reinterpret_cast<const char*>(data);
+    if (log->sender) {
+      if (log->sender->SendLock().try_lock()) log->sender->SendLock().unlock();
+      else log->lockHeldDuringEvent = true;
+    }
     log->events.emplace_back(code, text);
     return 0;
   }
@@ -365,6 +373,7 @@ TEST(PacketLayer, MalformedKeyedPacketsEndTheConnection) {
 
 TEST(PacketLayer, SendFailsWhenThePacketCannotBeBuilt) {
   Pair pair;
+  pair.clientLog.sender = &pair.client;
   pair.KeyClientToServer("aes128-cbc", "hmac-sha1", true);
   uint32_t before = pair.client.OutgoingSequence();
   std::vector<uint8_t> huge(kMaxInflatedPayload + 1, 'q');
@@ -377,6 +386,7 @@ TEST(PacketLayer, SendFailsWhenThePacketCannotBeBuilt) {
   EXPECT_TRUE(pair.client.IsClosed());
   EXPECT_NE(std::string(pair.client.FailureText()).find("Compressing"), std::string::npos);
   EXPECT_EQ(pair.clientLog.Count(kEventError), 1);
+  EXPECT_FALSE(pair.clientLog.lockHeldDuringEvent);
   EXPECT_FALSE(pair.client.SendIgnore());
 }
 
