@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/code_page.h"
+#include "platform/file_system.h"
 #include "platform/secure_wipe.h"
 #include "platform/win_error.h"
 
@@ -18,11 +18,7 @@ bool ByteFileReader::Open(const char16_t* path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  int32_t n = WideCharToMultiByte(CP_UTF8, 0, path, -1, nullptr, 0);
-  std::string native(static_cast<size_t>(n > 0 ? n : 1), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, path, -1, native.data(), n);
-  native.resize(native.find('\0'));
-  return OpenNative(native);
+  return OpenNative(NativePath(path));
 }
 
 bool ByteFileReader::OpenNative(const std::string& path) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 #include "platform/code_page.h"
 #include "ssh/file_token_reader.h"
+#include "ssh/known_hosts_append.h"
 #include "ssh/known_hosts_lookup.h"
 #include "support/temp_dir.h"
 
@@ -24,6 +27,16 @@ KnownHostResult Lookup(const std::string& path, const std::vector<std::string>& 
   }
   return LookupKnownHost(Wide(path).c_str(), data.data(), lengths.data(), keyIndex,
                          static_cast<int>(tokens.size()));
+}
+
+int Append(const std::string& path, const std::vector<std::string>& tokens) {
+  std::vector<const char*> data;
+  std::vector<int32_t> lengths;
+  for (const std::string& t : tokens) {
+    data.push_back(t.data());
+    lengths.push_back(static_cast<int32_t>(t.size()));
+  }
+  return AppendKnownHost(Wide(path).c_str(), lengths.data(), data.data(), static_cast<int>(tokens.size()));
 }
 
 }  // namespace
@@ -118,4 +131,46 @@ TEST(FileTokenReader, ModesStopWhereTheyShould) {
   EXPECT_TRUE(place.lineEndAfter);
   EXPECT_EQ(read(TokenMode::Word), "<end>");
   EXPECT_FALSE(file.failed());
+}
+
+TEST(KnownHostsAppend, AddsOneWholeLineAndNeverJoinsTheLastOne) {
+  TempDir dir;
+  const std::vector<std::string> entry = {"[gw]:2222", "ssh-rsa", "AAAAB3Nza"};
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: no file yet
+    std::string after;
+  } cases[] = {
+      {"no file", nullptr, "[gw]:2222 ssh-rsa AAAAB3Nza\n"},
+      {"empty file", "", "[gw]:2222 ssh-rsa AAAAB3Nza\n"},
+      {"ends with LF", "a ssh-rsa K\n", "a ssh-rsa K\n[gw]:2222 ssh-rsa AAAAB3Nza\n"},
+      {"ends with CR LF", "a ssh-rsa K\r\n", "a ssh-rsa K\r\n[gw]:2222 ssh-rsa AAAAB3Nza\n"},
+      {"no final line end", "a ssh-rsa K", "a ssh-rsa K\n[gw]:2222 ssh-rsa AAAAB3Nza\n"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    std::string path = dir.file("known_hosts2." + std::to_string(i++));
+    if (c.before) dir.write("known_hosts2." + std::to_string(i - 1), c.before);
+    ASSERT_EQ(Append(path, entry), 1) << c.name;
+    EXPECT_EQ(ReadWholeFile(path), c.after) << c.name;
+    EXPECT_EQ(Lookup(path, entry, 2), kKnownHostMatch) << c.name;
+    if (c.before && *c.before) {
+      EXPECT_EQ(Lookup(path, {"a", "ssh-rsa", "K"}, 2), kKnownHostMatch) << c.name;
+    }
+  }
+}
+
+TEST(KnownHostsAppend, KeepsTheFileModeAndLeavesAnUnreadableFileAlone) {
+  TempDir dir;
+  std::string path = dir.write("known_hosts2", "a ssh-rsa K\n");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_EQ(Append(path, {"b", "ssh-dss", "L"}), 1);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  dir.write("folder/known_hosts2/x", "");  // a folder in the file's place
+  EXPECT_EQ(Append(dir.file("folder/known_hosts2"), {"b", "ssh-dss", "L"}), 0);
+  EXPECT_EQ(ReadWholeFile(dir.file("folder/known_hosts2/x")), "");
+  EXPECT_EQ(Append(dir.file("no-such-folder/known_hosts2"), {"b", "ssh-dss", "L"}), 0);
 }
