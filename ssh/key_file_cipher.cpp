@@ -61,8 +61,8 @@ bool DerivePemKey(uint8_t* key, size_t keyLength, const uint8_t* passphrase, siz
          static_cast<int>(keyLength);
 }
 
-void DeriveSshComKey(uint8_t (&key)[24], const uint8_t* passphrase, size_t passphraseLength) {
-  if (passphraseLength >= sizeof(key)) {
+void DeriveSshComKey(uint8_t (&key)[24], const uint8_t* passphrase, size_t passphraseLength, bool direct) {
+  if (direct && passphraseLength >= sizeof(key)) {
     std::memcpy(key, passphrase, sizeof(key));
     return;
   }

@@ -26,9 +26,10 @@ bool DecryptSsh1TripleDes(uint8_t* out, const uint8_t* in, const uint8_t (&key)[
 bool DerivePemKey(uint8_t* key, size_t keyLength, const uint8_t* passphrase, size_t passphraseLength,
                   const uint8_t (&salt)[8]);
 
-// The 3DES key of an SSH.com private-key file: the first 24 bytes of the
-// pass phrase when it has that many, else MD5(P) || MD5(P || MD5(P)) cut
-// to 24 bytes.
-void DeriveSshComKey(uint8_t (&key)[24], const uint8_t* passphrase, size_t passphraseLength);
+// The 3DES key of an SSH.com private-key file. With `direct` (only for a
+// pass phrase of 24 bytes or more): its first 24 bytes. Otherwise
+// MD5(P) || MD5(P || MD5(P)) cut to 24 bytes, which is also what PuTTY
+// writes for long pass phrases.
+void DeriveSshComKey(uint8_t (&key)[24], const uint8_t* passphrase, size_t passphraseLength, bool direct);
 
 }  // namespace qvn

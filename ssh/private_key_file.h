@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "foundation/wide_string.h"
+#include "ssh/byte_file_reader.h"
+#include "ssh/key_file_callbacks.h"
 #include "ssh/private_key_algorithm.h"
 
 namespace qvn {
@@ -32,5 +34,18 @@ void FreePrivateKeyFile(IKwPrivateKeyFile& holder);
 // blob, fewer than 2 bytes, an unknown tag, or numbers that are truncated or
 // do not form a consistent key.
 bool CreatePrivateKeyFromBlob(const uint8_t* blob, IKwPrivateKeyFile& holder, int32_t length);
+
+// The formats by their first line.
+enum PrivateKeyFormat : int { kUnknownKeyFormat = 0, kPemRsaKey = 1, kPemDsaKey = 2, kSshComKey = 3 };
+PrivateKeyFormat DetectPrivateKeyFormat(ByteFileReader& file);
+
+// Loads the key of a PEM (RSA, DSA; plain, DES-EDE3-CBC or AES-128-CBC) or
+// SSH.com private-key file at `path` (none: the holder's path). Pass
+// phrases are asked through `passphrase`; a key that does not decrypt into
+// a valid key shows the retry box through `message`. True when the holder
+// has a key; otherwise holder.status says why (it stays 0 when there is no
+// path at all).
+bool LoadPrivateKeyFile(IKwPrivateKeyFile& holder, KeyPassphraseCallback passphrase, KeyMessageCallback message,
+                        void* context, const char16_t* path);
 
 }  // namespace qvn
