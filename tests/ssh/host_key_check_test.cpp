@@ -116,7 +116,7 @@ TEST(HostKeyCheck, AcceptedKeysAreStoredAsSshKeyscanWritesThem) {
 
     // The stored line is the one ssh-keyscan prints for the same server.
     std::string scanned;
-    std::istringstream lines(MustRun("ssh-keyscan -p " + std::to_string(sshd.port()) + " -t " +
+    std::istringstream lines(MustRun("ssh-keyscan -T 60 -p " + std::to_string(sshd.port()) + " -t " +
                                      (type[4] == 'r' ? "rsa" : "dsa") + " 127.0.0.1 2>/dev/null"));
     for (std::string line; std::getline(lines, line);) {
       if (!line.empty() && line[0] != '#') scanned = line;
