@@ -5,6 +5,7 @@
 
 #include <openssl/md5.h>
 
+#include "foundation/app_settings.h"
 #include "foundation/base64.h"
 #include "platform/message_box_flags.h"
 #include "ssh/known_hosts_append.h"
@@ -53,8 +54,16 @@ int FormatKnownHostName(const IKwConnectionParams& params, IKwByteString& out) {
 }
 
 int VerifyHostKey(const HostKeyCheck& check) {
-  if (!check.hostKey || !check.params || !check.knownHostsPath) return 0;
+  if (!check.hostKey || !check.params) return 0;
   const IKwConnectionParams& params = *check.params;
+  IKwWideString knownHosts;
+  if (check.knownHostsPath) {
+    knownHosts.Reassign(check.knownHostsPath);
+  } else if (GetSshFolderPath(knownHosts)) {
+    knownHosts.Append(u"known_hosts2");
+  } else {
+    return 0;
+  }
   IKwMemBlock blob;
   int32_t blobLength = 0;
   const char* keyType = nullptr;
@@ -72,7 +81,7 @@ int VerifyHostKey(const HostKeyCheck& check) {
     if (check.disconnect) check.disconnect(kHostKeyVerificationFailed, kEventError);
   };
 
-  switch (LookupKnownHost(check.knownHostsPath, tokens, lengths, 2, 3)) {
+  switch (LookupKnownHost(knownHosts.GetString(), tokens, lengths, 2, 3)) {
     case kKnownHostMatch:
       return 1;
     case kKnownHostNone: {
@@ -81,7 +90,7 @@ int VerifyHostKey(const HostKeyCheck& check) {
         refuse();
         return 0;
       }
-      if (!AppendKnownHost(check.knownHostsPath, lengths, tokens, 3))
+      if (!AppendKnownHost(knownHosts.GetString(), lengths, tokens, 3))
         AskUser(params, kUpdateFailedText, "Error", MB_ICONERROR);
       return 1;
     }

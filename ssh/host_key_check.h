@@ -24,7 +24,8 @@ struct HostKeyCheck {
   IKwSSH_v2_HostKey* hostKey = nullptr;
   // Host, port and the session callback.
   const IKwConnectionParams* params = nullptr;
-  // The ssh folder's "known_hosts2".
+  // The file to check; none: "known_hosts2" in the ssh folder of the
+  // application's settings (foundation/app_settings.h).
   const char16_t* knownHostsPath = nullptr;
   // The engine's Disconnect(text, event code): sends the disconnect and
   // logs the text as an error line (552).

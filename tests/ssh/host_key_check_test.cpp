@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include "key_fixtures.h"
+#include "foundation/app_settings.h"
 #include "peers/sshd_peer.h"
 #include "platform/message_box_flags.h"
 #include "ssh/host_key_check.h"
@@ -193,4 +194,25 @@ TEST(HostKeyCheck, RefusalsAndFileFailures) {
   EXPECT_EQ(unreadable.ui.events,
             (std::vector<std::string>{"disconnect:Host key verification failed.:552", "box:Error"}));
   EXPECT_EQ(unreadable.ui.boxes[0].text, "Reading known host file failed!");
+}
+
+TEST(HostKeyCheck, UsesKnownHosts2InTheSshFolderOfTheHome) {
+  TempDir home;
+  CAppSettings settings;
+  settings.homePath.Reassign(Wide(home.path()).c_str());
+  SetAppSettings(&settings);
+  std::vector<uint8_t> key = BlobOfPubLine(ReadWholeFile(MakeSshKeygenKey(home, "k", "rsa", 1024) + ".pub"));
+  Check check("gw", 22, "");
+  auto hostKey = CreateHostKey("ssh-rsa");
+  ASSERT_EQ(hostKey->ReadBlob(key.data(), key.size()), 1);
+  HostKeyCheck request;
+  request.hostKey = hostKey.get();
+  request.params = &check.params;
+  EXPECT_EQ(VerifyHostKey(request), 1);
+  SetAppSettings(nullptr);
+  std::string stored = ReadWholeFile(home.file("Quorvane/ssh/known_hosts2"));
+  EXPECT_EQ(stored.substr(0, stored.find(' ')), "gw");
+
+  HostKeyCheck withoutHome = request;
+  EXPECT_EQ(VerifyHostKey(withoutHome), 0);  // no settings: no file to check against
 }
