@@ -4,8 +4,12 @@
 #include <openssl/md5.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "foundation/home_folder_setting.h"
+#include "platform/code_page.h"
+#include "platform/registry_store.h"
 #include "platform/secure_wipe.h"
 
 namespace qvn {
@@ -21,7 +25,21 @@ struct SecretBytes {
 
 }  // namespace
 
-void GetStoredPasswordPassPhrase(IKwByteString& out) { out.AssignCString(kDefaultStoredPasswordPassPhrase); }
+void GetStoredPasswordPassPhrase(IKwByteString& out, const UserFolders& folders) {
+  std::u16string text;
+  RegistryStore store = RegistryStore::ForUser(folders);
+  if (store.ReadString(kAppRegistryKey, kStoredPasswordPassPhraseValue, text) && !text.empty()) {
+    out.Empty();
+    out.AppendWide(text.data(), static_cast<int32_t>(text.size()), CP_UTF8);
+    SecureWipe(text.data(), text.size() * sizeof(char16_t));
+    return;
+  }
+  out.AssignCString(kDefaultStoredPasswordPassPhrase);
+}
+
+void GetStoredPasswordPassPhrase(IKwByteString& out) {
+  GetStoredPasswordPassPhrase(out, UserFolders::FromEnvironment());
+}
 
 bool CryptWithPassphrase(const char* passPhrase, size_t passPhraseLength, uint8_t* buffer, size_t length,
                          bool encrypt) {

@@ -14,15 +14,18 @@
 
 #include "foundation/byte_string.h"
 #include "foundation/wide_string.h"
+#include "platform/user_folders.h"
 
 namespace qvn {
 
 inline constexpr char kDefaultStoredPasswordPassPhrase[] = "k7Wq-Ld2#Zp9vE1!xNbR";
-// The name of the setting in the per-user store.
+// The name of the setting in the per-user store, under the program's key
+// (Software\Varnel\Quorvane).
 inline constexpr char16_t kStoredPasswordPassPhraseValue[] = u"StoredPasswordPassPhrase";
 
-// The pass phrase in use: the setting when the store holds a non-empty one,
-// else the default.
+// The pass phrase in use (UTF-8): the setting when the user's store holds a
+// non-empty text, else the default.
+void GetStoredPasswordPassPhrase(IKwByteString& out, const UserFolders& folders);
 void GetStoredPasswordPassPhrase(IKwByteString& out);
 
 // Blowfish-CBC in place over length bytes (a multiple of 8), zero IV, key

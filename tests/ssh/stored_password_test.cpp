@@ -6,10 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "foundation/home_folder_setting.h"
+#include "platform/registry_store.h"
+#include "platform/win_error.h"
 #include "ssh/stored_password.h"
+#include "support/temp_dir.h"
 
 using namespace qvn;
 
@@ -46,9 +51,16 @@ const Case kCases[] = {
      "45F272CDF0DF32D060AE6E9E71A1770E783E5FD8E162834EA5DAE929462555428FAE5D37DD59A5F0CFBFEBA2FFDFD88B15C27467C65FDC55AE2FCCDD579AEFCC"},
 };
 
+// Every case runs against a user store of its own, never the real one.
+class StoredPassword : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1), 0); }
+  test::TempDir config_;
+};
+
 }  // namespace
 
-TEST(StoredPassword, ScramblesBitExactAndBack) {
+TEST_F(StoredPassword, ScramblesBitExactAndBack) {
   for (const Case& c : kCases) {
     IKwWideString t(c.password);
     ASSERT_TRUE(ScrambleStoredPassword(t, true));
@@ -59,16 +71,30 @@ TEST(StoredPassword, ScramblesBitExactAndBack) {
   }
 }
 
-TEST(StoredPassword, PassPhraseDefaultsToTheValueFilesWereWrittenWith) {
+TEST_F(StoredPassword, PassPhraseIsAUserSettingWithTheOldValueAsDefault) {
+  UserFolders folders = UserFolders::FromEnvironment();
   IKwByteString phrase;
-  GetStoredPasswordPassPhrase(phrase);
+  GetStoredPasswordPassPhrase(phrase, folders);
   EXPECT_STREQ(phrase.GetString(), "k7Wq-Ld2#Zp9vE1!xNbR");
+
+  // An empty setting also means the default.
+  RegistryStore store = RegistryStore::ForUser(folders);
+  ASSERT_EQ(store.WriteString(kAppRegistryKey, kStoredPasswordPassPhraseValue, u""), ERROR_SUCCESS);
+  GetStoredPasswordPassPhrase(phrase, folders);
+  EXPECT_STREQ(phrase.GetString(), "k7Wq-Ld2#Zp9vE1!xNbR");
+
+  ASSERT_EQ(store.WriteString(kAppRegistryKey, kStoredPasswordPassPhraseValue, u"another pass phrase"),
+            ERROR_SUCCESS);
+  GetStoredPasswordPassPhrase(phrase, folders);
+  EXPECT_STREQ(phrase.GetString(), "another pass phrase");
   IKwWideString t(u"abc");
-  ASSERT_TRUE(ScrambleStoredPassword(t, true, "another pass phrase", 19));
+  ASSERT_TRUE(ScrambleStoredPassword(t, true));  // reads the setting of this environment
   EXPECT_EQ(UnitsHex(t), "4DA20619E05821E9");
+  ASSERT_TRUE(ScrambleStoredPassword(t, false));
+  EXPECT_EQ(std::u16string(t.GetString()), u"abc");
 }
 
-TEST(StoredPassword, NoiseIsNeverHandedOnAsThePassword) {
+TEST_F(StoredPassword, NoiseIsNeverHandedOnAsThePassword) {
   struct Bad {
     const char* label;
     std::string stored;
@@ -92,7 +118,7 @@ TEST(StoredPassword, NoiseIsNeverHandedOnAsThePassword) {
   EXPECT_EQ(std::u16string(extra.GetString()), u"abc");
 }
 
-TEST(StoredPassword, CipherTakesWholeBlocksOnly) {
+TEST_F(StoredPassword, CipherTakesWholeBlocksOnly) {
   uint8_t buf[16] = {};
   EXPECT_FALSE(CryptWithPassphrase("x", 1, buf, 12, true));
   EXPECT_TRUE(CryptWithPassphrase("x", 1, buf, 16, true));
