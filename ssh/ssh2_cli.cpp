@@ -85,8 +85,6 @@ bool IKwSSH_v2_CLI::ExchangeKexMessage(IKwSsh2PacketBuffer* packet, std::initial
   return SendAndWait(packet, replies, reply, replyLength);
 }
 
-void IKwSSH_v2_CLI::OnDisconnectMessage(const uint8_t*, int32_t) { Close(); }
-
 bool IKwSSH_v2_CLI::RunKeyExchange(const uint8_t*, int32_t) { return false; }
 
 void IKwSSH_v2_CLI::OnGlobalRequest(const uint8_t*, int32_t) {
@@ -107,10 +105,6 @@ void IKwSSH_v2_CLI::OnChannelOpen(const uint8_t* payload, int32_t length) {
   StoreUint32(refusal + 5, kOpenUnknownChannelType);
   SendPayload(refusal, sizeof(refusal));
 }
-
-void IKwSSH_v2_CLI::OnChannelMessage(const uint8_t*, int32_t) {}
-
-void IKwSSH_v2_CLI::OnChannelRequest(const uint8_t*, int32_t) {}
 
 void IKwSSH_v2_CLI::OnBanner(const char16_t* text) {
   if (IKwConnectionParams* params = ConnectionParams())

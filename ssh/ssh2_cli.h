@@ -16,11 +16,14 @@
 //   anything else          -> ignored
 // Messages of length 0 are not dispatched.
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 
 #include "foundation/byte_string.h"
 #include "ssh/ssh2_algorithm_prefs.h"
+#include "ssh/ssh2_channel.h"
 #include "ssh/ssh2_transport.h"
 
 namespace qvn {
@@ -50,9 +53,57 @@ class IKwSSH_v2_CLI : public IKwSSH_v2_TransportLayer {
   // Disconnect texts from the gateway, reported after the run.
   IKwByteString collectedServerText;
 
+  // --- connection layer (RFC 4254): channels, handshake, main loop ---
+  // Key exchange, host-key check and user authentication, in that order;
+  // success sets kSsh2Authenticated.
+  bool PerformHandshake();
+  // Reads and dispatches until the connection ends. Without authentication
+  // it only sends SSH_MSG_DISCONNECT.
+  void RunMainLoop();
+  // Ends the connection once (any thread): every channel is marked closed
+  // and its thread woken, event (code, text) when both are given,
+  // SSH_MSG_DISCONNECT, transport closed.
+  virtual void Disconnect(const char* text, int32_t code);
+
+  IKwSsh2ChannelList channels;
+
+  // CHANNEL_OPEN "direct-tcpip" toward host:port, and of the gateway's preset
+  // type toward one of its preset ports. The answer arrives later and wakes
+  // the channel.
+  bool OpenDirectTcpip(IKwSsh2Channel& channel, const char* host, uint32_t port, const char* originatorAddress,
+                       uint32_t originatorPort);
+  bool OpenPresetDirectTcpip(IKwSsh2Channel& channel, uint32_t port, const char* originatorAddress,
+                             uint32_t originatorPort);
+  // Only for a channel waiting for confirmation and one of the two types
+  // above; sends the open without waiting.
+  bool OpenChannel(IKwSsh2Channel& channel, std::string_view type, const IKwByteString& typeData);
+
+  // The most data bytes one CHANNEL_DATA may carry now (the remote window,
+  // the remote maximum packet, one relay read); 0 while the window is shut.
+  static uint32_t ChannelDataLimit(const IKwSsh2Channel& channel);
+  // In-place sending: room for n data bytes in the channel's packet buffer,
+  // then the packet of the first `used` of them (used <= n and within
+  // ChannelDataLimit).
+  static uint8_t* PrepareChannelData(IKwSsh2Channel& channel, uint32_t n);
+  bool SendPreparedChannelData(IKwSsh2Channel& channel, uint32_t used);
+  // All n bytes, waiting for key exchanges and the remote window; false when
+  // the channel or the connection closed first.
+  bool SendChannelData(IKwSsh2Channel& channel, const uint8_t* data, size_t n);
+  // Once per channel each.
+  bool SendChannelEof(IKwSsh2Channel& channel);
+  bool SendChannelClose(IKwSsh2Channel& channel);
+  bool SendWindowAdjust(IKwSsh2Channel& channel, uint32_t bytes);
+  bool SendChannelOpenConfirmation(IKwSsh2Channel& channel);
+  bool SendChannelOpenFailure(uint32_t recipient, uint32_t reason);
+  // Gives delivered bytes back to the gateway when enough have gathered.
+  void ReplenishWindow(IKwSsh2Channel& channel);
+  // Wakes every channel's thread (after a key exchange, at Stop).
+  void WakeAllChannels();
+
  protected:
   // --- hooks that the key exchange and the connection layer fill ---
-  // SSH_MSG_DISCONNECT from the gateway. The default closes the transport.
+  // SSH_MSG_DISCONNECT from the gateway: its text is collected, then
+  // Disconnect.
   virtual void OnDisconnectMessage(const uint8_t* payload, int32_t length);
   // A KEXINIT from the server while no exchange runs: runs one whole
   // exchange; false when it failed (the connection ends). The default has no
@@ -63,15 +114,27 @@ class IKwSSH_v2_CLI : public IKwSSH_v2_TransportLayer {
   // SSH_MSG_CHANNEL_OPEN: the default refuses with
   // SSH_OPEN_UNKNOWN_CHANNEL_TYPE (3).
   virtual void OnChannelOpen(const uint8_t* payload, int32_t length);
-  // Channel messages 91-97, 99 and 100. The default ignores them.
+  // Channel messages 91-97, 99 and 100.
   virtual void OnChannelMessage(const uint8_t* payload, int32_t length);
-  // SSH_MSG_CHANNEL_REQUEST. The default ignores it.
+  // SSH_MSG_CHANNEL_REQUEST: "exit-status" is taken, others wanting a reply
+  // get SSH_MSG_CHANNEL_FAILURE.
   virtual void OnChannelRequest(const uint8_t* payload, int32_t length);
   // The banner text, already cleaned; the default sends event 551.
   virtual void OnBanner(const char16_t* text);
 
+  // --- the handshake's steps after the identification lines ---
+  // The first key exchange.
+  virtual bool HandshakeKeyExchange();
+  // The server's host key against the known hosts.
+  virtual bool HandshakeHostKeyCheck();
+  // The "ssh-userauth" service and the user's authentication.
+  virtual bool HandshakeAuthentication();
+
  private:
   void HandleBanner(const uint8_t* payload, int32_t length);
+  void HandleChannelData(IKwSsh2Channel& channel, const uint8_t* data, uint32_t declared, uint32_t present);
+
+  std::atomic<bool> disconnected_{false};
 };
 
 }  // namespace qvn
