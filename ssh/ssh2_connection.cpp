@@ -299,7 +299,7 @@ void IKwSSH_v2_CLI::OnDisconnectMessage(const uint8_t* payload, int32_t length) 
     char code[40];
     std::snprintf(code, sizeof(code), " (Reason Code: %u)", reason);
     IKwWideString suffix;
-    suffix.AssignMultiByte(code, -1, CP_UTF8);
+    suffix.AssignMultiByteString(code, CP_UTF8);
     text.Append(suffix.GetString());
   }
   if (!text.IsEmpty()) {

@@ -406,6 +406,7 @@ void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
     }
     if (fds[1].revents) break;  // Stop
     if (!canRead || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    if (Flags() & kSsh2KexRunning) continue;  // began while we waited
     const uint32_t limit = ChannelDataLimit(channel);
     uint8_t* data = PrepareChannelData(channel, limit);
     if (!data) break;

@@ -1,0 +1,220 @@
+// The connection layer's answers to the gateway (global requests, channel
+// opens and requests, disconnect texts), the preset ports, and the
+// keep-alive, against a scripted gateway.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "forward_rig.h"
+#include "ssh/preset_ports.h"
+#include "ssh/session_callback.h"
+
+using namespace qvn;
+using namespace qvn::test;
+
+namespace {
+
+Bytes Entry(uint32_t local, uint32_t destination, const std::string& host) {
+  Bytes b = U32(local);
+  Bytes d = U32(destination);
+  Bytes h = Str(host);
+  b.insert(b.end(), d.begin(), d.end());
+  b.insert(b.end(), h.begin(), h.end());
+  return b;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+  return b;
+}
+
+}  // namespace
+
+TEST(PresetPorts, ReplyParsing) {
+  struct Case {
+    const char* name;
+    Bytes data;
+    bool ok;
+    std::vector<std::tuple<uint32_t, uint32_t, std::string>> entries;
+  };
+  const Case cases[] = {
+      {"too short", {0, 0, 1}, true, {}},
+      {"no entries", U32(0), true, {}},
+      {"two entries", Join({U32(2), Entry(9000, 80, "a"), Entry(8000, 81, "bb")}), true,
+       {{9000, 80, "a"}, {8000, 81, "bb"}}},
+      {"list ends before an entry", Join({U32(3), Entry(9000, 80, "a"), Entry(8000, 81, "bb")}), false, {}},
+      {"short last entry", Join({U32(2), Entry(9000, 80, "a"), U32(7000), {0, 0}}), true,
+       {{9000, 80, "a"}, {7000, 0, ""}}},
+      {"short entry before the last", Join({U32(3), Entry(9000, 80, "a"), U32(7000), {0, 0}}), false, {}},
+      {"host past the data", Join({U32(1), U32(9000), U32(80), U32(50), {'x'}}), true, {{9000, 80, ""}}},
+      {"host length with the top bit", Join({U32(2), U32(9000), U32(80), U32(0x80000001), Entry(1, 2, "z")}), false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<IKwPresetPort> entries;
+    EXPECT_EQ(ParsePresetPortsReply(c.data.data(), c.data.size(), entries), c.ok);
+    ASSERT_EQ(entries.size(), c.entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].localPort, std::get<0>(c.entries[i]));
+      EXPECT_EQ(entries[i].destinationPort, std::get<1>(c.entries[i]));
+      EXPECT_EQ(entries[i].destinationHost, std::get<2>(c.entries[i]));
+    }
+  }
+}
+
+TEST(PresetPorts, MappingsJoinAheadOfTheProfilesInPortOrder) {
+  IKwPortMappingList list;
+  list.AddMapping("profile", 8000, 80, false);
+  std::vector<IKwPresetPort> entries = {
+      {9500, 22, "c"}, {0, 1, "dropped"}, {8000, 1, "taken"}, {9000, 443, "a"}, {70000, 1, "too large"}, {9100, 0, "no port"}};
+  std::string refused;
+  AddPresetMappings(entries, list, &refused);
+  std::vector<int32_t> ports;
+  for (IKwPortMapping* m = list.first; m; m = m->next) ports.push_back(m->localPort);
+  EXPECT_EQ(ports, (std::vector<int32_t>{9000, 9500, 8000}));
+  EXPECT_EQ(list.first->preset, 1);
+  EXPECT_STREQ(list.first->destinationHost, "a");
+  EXPECT_EQ(refused,
+            "Preset port 70000 (to too large, port 1) is out of range and was not mapped.\r\n"
+            "Preset port 9100 (to no port, port 0) is out of range and was not mapped.");
+}
+
+TEST(PresetPorts, RequestedOnlyWhenTheProfileAllowsAndOpenedThroughThePresetType) {
+  {
+    ForwardRig rig;
+    rig.mappings().AddMapping("h", 0, 80, false);
+    ASSERT_TRUE(rig.Start());
+    // The first thing the engine sends is our reaction to this request.
+    rig.gateway->Send(Msg(80, {Str("probe"), {1}}));
+    auto m = rig.gateway->NextAny();
+    ASSERT_TRUE(m);
+    EXPECT_EQ((*m)[0], 82);
+  }
+  ForwardRig rig;
+  rig.mappings().flags = IKwPortMappingList::kUseServerPresetPorts;
+  std::thread gateway([&] {
+    auto request = rig.gateway->Next({80});
+    ASSERT_TRUE(request);
+    EXPECT_EQ(*request, Msg(80, {Str("preset-direct-tcpip@varnel.com"), {1}}));
+    rig.gateway->Send(Msg(81, {U32(1), Entry(0, 3389, "desk.example")}));
+  });
+  ASSERT_TRUE(rig.Start());
+  gateway.join();
+  // An entry for local port 0 is dropped.
+  EXPECT_EQ(rig.Mapping(0), nullptr);
+}
+
+TEST(PresetPorts, PresetMappingListensAndOpensThePresetChannel) {
+  ForwardRig rig;
+  rig.mappings().flags = IKwPortMappingList::kUseServerPresetPorts;
+  rig.mappings().AddMapping("profile", 0, 80, false);
+  std::thread gateway([&] {
+    auto request = rig.gateway->Next({80});
+    if (request) rig.gateway->Send(Msg(81, {U32(1), Entry(65000, 3389, "desk.example")}));
+  });
+  ASSERT_TRUE(rig.Start());
+  gateway.join();
+  ASSERT_TRUE(rig.Mapping(0));
+  ASSERT_EQ(rig.Mapping(0)->preset, 1);
+  if (rig.Mapping(0)->lastError != 0) GTEST_SKIP() << "port 65000 is taken on this machine";
+  auto client = ConnectLocal(65000);
+  ASSERT_TRUE(client);
+  auto open = rig.gateway->Next({90});
+  ASSERT_TRUE(open);
+  auto parsed = ParseOpen(*open);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->type, "preset-direct-tcpip@varnel.com");
+  EXPECT_EQ(ReadU32(parsed->data, 0), 3389u);  // no host, the port first
+  EXPECT_EQ(parsed->data.size(), 4 + 4 + 9 + 4u);
+}
+
+// What the gateway asks of us: global requests always fail, channel opens
+// of any type are refused with reason 3, channel requests wanting a reply
+// get a failure, "exit-status" none.
+TEST(ConnectionLayer, AnswersToTheGatewaysRequests) {
+  ForwardRig rig;
+  rig.mappings().AddMapping("h", 0, 80, false);
+  ASSERT_TRUE(rig.Start());
+  rig.gateway->Send(Msg(80, {Str("keepalive@openssh.com"), {0}}));
+  auto m = rig.gateway->NextAny();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, Bytes{82});
+
+  rig.gateway->Send(Msg(90, {Str("session"), U32(77), U32(0x10000), U32(0x8000)}));
+  m = rig.gateway->NextAny();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, Msg(92, {U32(77), U32(3), Str(""), Str("")}));
+  rig.gateway->Send(Msg(90, {Str("forwarded-tcpip"), U32(78), U32(0x10000), U32(0x8000), Str("0.0.0.0"), U32(1)}));
+  m = rig.gateway->NextAny();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, Msg(92, {U32(78), U32(2), Str(""), Str("")}));
+
+  auto client = ConnectLocal(rig.Port(0));
+  ASSERT_TRUE(rig.AcceptOpen(40));
+  rig.gateway->Send(Msg(98, {U32(1), Str("exit-status"), {0}, U32(0)}));
+  rig.gateway->Send(Msg(98, {U32(1), Str("keepalive@openssh.com"), {1}}));
+  m = rig.gateway->Next({100});
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, Msg(100, {U32(40)}));
+}
+
+// The gateway's disconnect texts are collected and reported after the run.
+TEST(ConnectionLayer, DisconnectTextsAreCollected) {
+  struct Case {
+    uint32_t reason;
+    std::string description;
+    std::string line;
+  };
+  const Case cases[] = {
+      {2, "", "Received SSH_MSG_DISCONNECT (Reason Code: 2)"},
+      {11, "bye now", "bye now (Reason Code: 11)"},
+      {0, "plain", "plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ForwardRig rig;
+    rig.mappings().AddMapping("h", 0, 80, false);
+    ASSERT_TRUE(rig.Start());
+    rig.gateway->Send(Msg(1, {U32(c.reason), Str(c.description), Str("")}));
+    ASSERT_TRUE(rig.WaitForRunEnd(10000));
+    EXPECT_TRUE(rig.HasLine(c.line)) << testing::PrintToString(rig.Lines());
+    EXPECT_FALSE(rig.HasLine("SSH2 session denied."));
+  }
+}
+
+// An idle session sends SSH_MSG_IGNORE after the keep-alive time.
+TEST(ConnectionLayer, KeepAliveSendsIgnoreWhenIdle) {
+  ForwardRig rig;
+  rig.mappings().AddMapping("h", 0, 80, false);
+  ASSERT_TRUE(rig.Start(1));
+  auto m = rig.gateway->Next({2}, 10000);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, Msg(2, {Str("")}));
+}
+
+// While a key exchange runs, channel data waits; it goes out once the
+// exchange has ended.
+TEST(ConnectionLayer, ChannelDataWaitsForTheKeyExchange) {
+  ForwardRig rig;
+  rig.mappings().AddMapping("h", 0, 80, false);
+  ASSERT_TRUE(rig.Start());
+  rig.engine->SetFlags(kSsh2KexRunning);
+  auto client = ConnectLocal(rig.Port(0));
+  ASSERT_TRUE(rig.AcceptOpen(5));
+  ASSERT_TRUE(SendBytes(*client, "held back"));
+  // Other packets still flow meanwhile.
+  rig.gateway->Send(Msg(80, {Str("x"), {1}}));
+  auto m = rig.gateway->NextAny();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(*m, Bytes{82});
+  rig.engine->ClearFlags(kSsh2KexRunning);
+  rig.engine->WakeAllChannels();
+  m = rig.gateway->Next({94});
+  ASSERT_TRUE(m);
+  EXPECT_EQ(std::string(m->begin() + 9, m->end()), "held back");
+}
