@@ -176,6 +176,9 @@ void IKwSSH_v2_PortForward::JoinAllThreads() {
   for (const auto& c : connections) c->relayThread.Join(kForwardThreadJoinMs);
   std::lock_guard<std::mutex> lock(lock_);
   std::erase_if(connections_, [](const std::shared_ptr<IKwSsh2Channel>& c) { return c->relayThread.HasEnded(); });
+  // The listening descriptors close now, so clients still waiting in their
+  // backlogs are refused instead of left hanging.
+  listeners_.clear();
 }
 
 bool IKwSSH_v2_PortForward::RunKeyExchange(const uint8_t* payload, int32_t length) {
@@ -305,15 +308,20 @@ void IKwSSH_v2_PortForward::AcceptLoop(std::shared_ptr<IKwListenerNode> listener
     }
     channel->localSocket = client;
     channel->keepAlive = keepAlive_;
-    TrackThread(channel);
     std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
     // The connection's own thread: a slow SOCKS client never holds up the
     // listener or the other connections.
     if (!channel->relayThread.Start([self, channel, target, peer] { self->ServeConnection(channel, target, peer); })) {
       channels.RemoveChannel(channel->localId);
       client->Shutdown();
+      continue;
     }
-    if (Stopping()) client->Shutdown();
+    TrackThread(channel);
+    // A Stop that took its list of connections before this one was added.
+    if (Stopping()) {
+      client->Shutdown();
+      channel->wake.Set();
+    }
   }
   listener->socket->Shutdown();
 }
@@ -488,7 +496,12 @@ void IKwSSH_v2_PortForward::OnChannelOpen(const uint8_t* payload, int32_t length
   channel->remoteMaxPacket.store(maxPacket);
   channel->ClearPeerState(kPeerWaitingForConfirmation);
   channel->keepAlive = keepAlive_;
-  TrackThread(channel);
+  channel->localSocket = SharedSocket::CreateTcp();
+  if (!channel->localSocket) {
+    channels.RemoveChannel(channel->localId);
+    SendChannelOpenFailure(sender, kOpenConnectFailed);
+    return;
+  }
   std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
   std::string host = m->destinationHost;
   uint32_t destination = uint32_t(m->destinationPort);
@@ -497,7 +510,10 @@ void IKwSSH_v2_PortForward::OnChannelOpen(const uint8_t* payload, int32_t length
       })) {
     channels.RemoveChannel(channel->localId);
     SendChannelOpenFailure(sender, kOpenConnectFailed);
+    return;
   }
+  TrackThread(channel);
+  if (Stopping()) channel->wake.Set();
 }
 
 void IKwSSH_v2_PortForward::ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel> channel, std::string host,
@@ -508,20 +524,19 @@ void IKwSSH_v2_PortForward::ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel
     PollEvent never;
     ok = ResolveHostIPv4(host.c_str(), &never, &address, Deadline::AfterMs(kRemoteConnectMs)) == ResolveStatus::kFound;
   }
-  std::shared_ptr<SharedSocket> s = ok ? SharedSocket::CreateTcp() : nullptr;
-  if (s) {
-    channel->localSocket = s;
+  std::shared_ptr<SharedSocket> s = channel->localSocket;
+  if (ok) {
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_addr.s_addr = address;
     target.sin_port = htons(uint16_t(port));
     ok = !Stopping() && ConnectSocket(*s, target, Deadline::AfterMs(kRemoteConnectMs)) == IoStatus::kOk;
   }
-  if (!s || !ok) {
+  if (!ok) {
     channel->SetState(kChannelFailed | kChannelClosedByUs);
     channels.RemoveChannel(channel->localId);
     SendChannelOpenFailure(channel->remoteId.load(), kOpenConnectFailed);
-    if (s) s->Shutdown();
+    s->Shutdown();
     return;
   }
   SendChannelOpenConfirmation(*channel);

@@ -179,6 +179,15 @@ int32_t ForwardRig::CountEvents(int32_t code, intptr_t data) const {
   return n;
 }
 
+bool ForwardRig::WaitForEvent(int32_t code, intptr_t data, int timeoutMs) const {
+  Deadline deadline = Deadline::AfterMs(timeoutMs);
+  while (CountEvents(code, data) == 0) {
+    if (deadline.Expired()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 std::shared_ptr<SharedSocket> ConnectLocal(int port, int receiveBuffer) {
   auto s = SharedSocket::CreateTcp();
   if (!s) return nullptr;

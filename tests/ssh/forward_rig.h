@@ -89,6 +89,8 @@ class ForwardRig {
   bool HasLine(const std::string& line) const;
   bool WaitForLine(const std::string& line, int timeoutMs = 10000) const;
   int32_t CountEvents(int32_t code, intptr_t data) const;
+  // True once such an event arrived (channel-closed events count with data 0).
+  bool WaitForEvent(int32_t code, intptr_t data, int timeoutMs = 10000) const;
 
   std::shared_ptr<PlainEngine> engine;
   std::unique_ptr<ScriptedGateway> gateway;

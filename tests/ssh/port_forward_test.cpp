@@ -108,6 +108,7 @@ TEST(PortForward, StaticMappingCarriesBothDirectionsAndHalfCloses) {
   EXPECT_TRUE(seen.eof);
   EXPECT_TRUE(seen.close);
   ASSERT_TRUE(rig.gateway->Send(Msg(97, {U32(open->sender)})));
+  EXPECT_TRUE(rig.WaitForEvent(kEventChannelClosed, 0));
   EXPECT_TRUE(rig.Stop());
   EXPECT_EQ(rig.engine->channels.Count(), 0u);
   EXPECT_EQ(rig.CountEvents(kEventConnectionCount, kCountLocalStarted), 1);
