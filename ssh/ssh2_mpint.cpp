@@ -24,4 +24,20 @@ bool AppendSsh2Mpint(IKwMemBlock& block, int32_t& offset, const BIGNUM* number) 
   return true;
 }
 
+size_t Ssh2MpintBufferSize(const BIGNUM* number) {
+  return number ? size_t(BN_num_bytes(number)) + 5 : 0;
+}
+
+int WriteSsh2Mpint(size_t bufferSize, uint8_t* out, const BIGNUM* number) {
+  if (!out || !number || BN_is_negative(number)) return -1;
+  size_t bytes = size_t(BN_num_bytes(number));
+  if (bufferSize < bytes + 5 || bytes > 0x7FFFFFFF) return -1;
+  bool pad = bytes > 0 && BN_num_bits(number) % 8 == 0;
+  StoreUint32(out, static_cast<uint32_t>(bytes + (pad ? 1 : 0)));
+  uint8_t* p = out + 4;
+  if (pad) *p++ = 0;
+  if (bytes > 0) BN_bn2bin(number, p);
+  return pad ? 1 : 0;
+}
+
 }  // namespace qvn
