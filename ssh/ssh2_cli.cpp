@@ -85,7 +85,6 @@ bool IKwSSH_v2_CLI::ExchangeKexMessage(IKwSsh2PacketBuffer* packet, std::initial
   return SendAndWait(packet, replies, reply, replyLength);
 }
 
-bool IKwSSH_v2_CLI::RunKeyExchange(const uint8_t*, int32_t) { return false; }
 
 void IKwSSH_v2_CLI::OnGlobalRequest(const uint8_t*, int32_t) {
   const uint8_t failure[] = {kMsgRequestFailure};

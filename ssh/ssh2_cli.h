@@ -49,6 +49,14 @@ class IKwSSH_v2_CLI : public IKwSSH_v2_TransportLayer {
   bool ExchangeKexMessage(IKwSsh2PacketBuffer* packet, std::initializer_list<uint8_t> replies,
                           const uint8_t** reply, int32_t* replyLength);
 
+  // The first key exchange of a connection: reads (and drops) packets until
+  // the server's KEXINIT, so ours never goes first, sends ours and runs the
+  // exchange. True when the first keys are active.
+  bool RunInitialKeyExchange();
+  // Keeps I_S, chooses the key exchange, negotiates the rest and runs the
+  // key-exchange object once. The payload is the server's whole KEXINIT.
+  bool ProcessPeerKexInit(const uint8_t* payload, int32_t length);
+
   IKwSsh2AlgorithmPrefs* prefs = nullptr;
   // Disconnect texts from the gateway, reported after the run.
   IKwByteString collectedServerText;
@@ -105,9 +113,11 @@ class IKwSSH_v2_CLI : public IKwSSH_v2_TransportLayer {
   // SSH_MSG_DISCONNECT from the gateway: its text is collected, then
   // Disconnect.
   virtual void OnDisconnectMessage(const uint8_t* payload, int32_t length);
-  // A KEXINIT from the server while no exchange runs: runs one whole
-  // exchange; false when it failed (the connection ends). The default has no
-  // key exchange and fails.
+  // A KEXINIT from the server: runs one whole exchange (true at once when
+  // one runs already). Our outgoing keys switch when we send NEWKEYS, the
+  // incoming ones when the server's NEWKEYS arrives; meanwhile only
+  // transport and key-exchange messages go out. False when it failed: the
+  // transport is then closed and the connection ends.
   virtual bool RunKeyExchange(const uint8_t* payload, int32_t length);
   // SSH_MSG_GLOBAL_REQUEST: the default answers SSH_MSG_REQUEST_FAILURE.
   virtual void OnGlobalRequest(const uint8_t* payload, int32_t length);

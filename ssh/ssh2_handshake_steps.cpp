@@ -7,7 +7,7 @@
 
 namespace qvn {
 
-bool IKwSSH_v2_CLI::HandshakeKeyExchange() { return false; }
+bool IKwSSH_v2_CLI::HandshakeKeyExchange() { return RunInitialKeyExchange(); }
 
 bool IKwSSH_v2_CLI::HandshakeHostKeyCheck() {
   HostKeyCheck check;

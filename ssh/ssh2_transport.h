@@ -43,6 +43,8 @@
 namespace qvn {
 
 class IKwSSH_v2_HostKey;
+struct IKwSsh2AlgorithmPrefs;
+struct IKwSsh2KexInitLists;
 struct IKwSsh2KeySet;
 struct IKwSsh2Channel;
 
@@ -109,6 +111,18 @@ class IKwSSH_v2_TransportLayer {
   int32_t ReceiveExactly(int32_t n, uint8_t* buffer);
 
   // --- key exchange ---
+  // Builds our KEXINIT from the preferences, keeps it as I_C in the pending
+  // key set (made when absent) and sends it. False when it cannot be sent.
+  bool SendKexInit(const IKwSsh2AlgorithmPrefs& prefs);
+  // Fills the pending key set from the server's lists with the host-key,
+  // cipher, MAC and compression objects of the client's first choices, and
+  // sends our KEXINIT when this exchange has none yet. False when a group
+  // has no common algorithm or its object cannot be made.
+  bool NegotiateAlgorithms(const IKwSsh2KexInitLists& lists, const IKwSsh2AlgorithmPrefs& prefs);
+  // After the server's NEWKEYS: the incoming keys, the host key and (first
+  // exchange) the session identifier of the pending key set take effect and
+  // the set is freed. Nothing happens without a pending set.
+  void ActivateNewKeys();
   // From now until SendNewKeys only transport and key-exchange messages go
   // out; channel-data senders see kSsh2KexRunning and wait.
   void BeginKeyExchange();
