@@ -74,7 +74,7 @@ bool ParamikoPeer::Start(std::string* error) {
          << ",\"compression\":" << JsonList(Or(options_.compression, {"none", "zlib"}))
          << ",\"user\":" << JsonText(options_.user) << ",\"password\":" << JsonText(options_.password)
          << ",\"rekey_bytes\":" << options_.rekeyBytes << ",\"gex_p\":" << JsonText(options_.gexPrimeHex)
-         << ",\"gex_g\":" << options_.gexGenerator << ",\"fault\":" << JsonText(options_.fault)
+         << ",\"gex_g\":" << JsonText(options_.gexGeneratorHex) << ",\"fault\":" << JsonText(options_.fault)
          << ",\"second_rsa_key\":" << JsonText(second) << "}";
     std::string config = dir_.write("config.json", json.str());
     if (!process_.Start({"/usr/bin/python3", QVN_SOURCE_DIR "/tests/peers/paramiko_server.py", config},

@@ -31,9 +31,9 @@ struct ParamikoOptions {
   std::string password = "kex-test-password";
   // Re-key after this many bytes in either direction; 0: paramiko's default.
   long long rekeyBytes = 0;
-  // A fixed group-exchange group (hex p); empty: /etc/ssh/moduli.
+  // A fixed group-exchange group (p and g in hex); empty: /etc/ssh/moduli.
   std::string gexPrimeHex;
-  int gexGenerator = 2;
+  std::string gexGeneratorHex = "2";
   // One of the script's faults, or empty.
   std::string fault;
 };

@@ -215,7 +215,7 @@ def serve(connection, config, keys, second_key):
     for key in keys:
         t.add_server_key(key)
     if config.get("gex_p"):
-        t._modulus_pack = FixedGroup(int(config["gex_p"], 16), int(config.get("gex_g", 2)))
+        t._modulus_pack = FixedGroup(int(config["gex_p"], 16), int(config.get("gex_g") or "2", 16))
     else:
         t.load_server_moduli()
     try:

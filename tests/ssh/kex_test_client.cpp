@@ -157,75 +157,91 @@ bool KexTestClient::OpenDirectChannel(int port) {
          r.ReadUint32(peerMaxPacket_);
 }
 
+bool KexTestClient::SendChannelData(size_t offset, size_t n) {
+  IKwByteString payload;
+  SshWriter w(payload);
+  w.PutByte(kChannelData);
+  w.PutUint32(peerChannel_);
+  w.PutUint32(uint32_t(n));
+  for (size_t i = 0; i < n; ++i) w.PutByte(Pattern(offset + i));
+  return SendBytes(engine_, payload);
+}
+
+bool KexTestClient::ReceiveEcho(size_t total, size_t* received, std::string* why) {
+  while (*received < total)
+    if (!ReadEchoMessage(total, received, why)) return false;
+  return true;
+}
+
+// One message of the echo; false with the reason on anything unexpected.
+bool KexTestClient::ReadEchoMessage(size_t total, size_t* received, std::string* why) {
+  const uint8_t* reply;
+  int32_t n;
+  if (!Wait({kChannelData, kWindowAdjust, kChannelEof, kChannelClose}, &reply, &n)) {
+    *why = "read failed after " + std::to_string(*received) + " bytes";
+    return false;
+  }
+  SshReader r(reply + 1, size_t(n - 1));
+  uint32_t channel = 0;
+  if (!r.ReadUint32(channel) || channel != 0) {
+    *why = "message for another channel";
+    return false;
+  }
+  if (reply[0] == kWindowAdjust) {
+    uint32_t add = 0;
+    r.ReadUint32(add);
+    peerWindow_ += add;
+    return true;
+  }
+  if (reply[0] != kChannelData) {
+    *why = "channel ended after " + std::to_string(*received) + " bytes";
+    return false;
+  }
+  const uint8_t* data;
+  uint32_t length;
+  if (!r.ReadString(data, length)) {
+    *why = "malformed data message";
+    return false;
+  }
+  for (uint32_t i = 0; i < length; ++i) {
+    if (*received + i >= total || data[i] != Pattern(*received + i)) {
+      *why = "echoed byte " + std::to_string(*received + i) + " differs";
+      return false;
+    }
+  }
+  *received += length;
+  ourWindowUsed_ += length;
+  if (ourWindowUsed_ > kOurWindow / 2) {
+    IKwByteString adjust;
+    SshWriter a(adjust);
+    a.PutByte(kWindowAdjust);
+    a.PutUint32(peerChannel_);
+    a.PutUint32(ourWindowUsed_);
+    ourWindowUsed_ = 0;
+    if (!SendBytes(engine_, adjust)) {
+      *why = "window adjust failed";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool KexTestClient::EchoThroughChannel(size_t bytes, size_t piece, std::string* why) {
   size_t sent = 0, received = 0;
   if (peerMaxPacket_ && piece > peerMaxPacket_) piece = peerMaxPacket_;
   while (received < bytes) {
-    // Keep at most one window of the peer's in flight.
+    // Keep a bounded amount in flight, within the peer's window.
     while (sent < bytes && peerWindow_ > 0 && sent - received < 256 * 1024) {
       size_t n = bytes - sent < piece ? bytes - sent : piece;
       if (n > peerWindow_) n = peerWindow_;
-      IKwByteString payload;
-      SshWriter w(payload);
-      w.PutByte(kChannelData);
-      w.PutUint32(peerChannel_);
-      w.PutUint32(uint32_t(n));
-      for (size_t i = 0; i < n; ++i) w.PutByte(Pattern(sent + i));
-      if (!SendBytes(engine_, payload)) {
+      if (!SendChannelData(sent, n)) {
         *why = "send failed";
         return false;
       }
       sent += n;
       peerWindow_ -= uint32_t(n);
     }
-    const uint8_t* reply;
-    int32_t n;
-    if (!Wait({kChannelData, kWindowAdjust, kChannelEof, kChannelClose}, &reply, &n)) {
-      *why = "read failed after " + std::to_string(received) + " bytes";
-      return false;
-    }
-    SshReader r(reply + 1, size_t(n - 1));
-    uint32_t channel = 0;
-    if (!r.ReadUint32(channel) || channel != 0) {
-      *why = "message for another channel";
-      return false;
-    }
-    if (reply[0] == kWindowAdjust) {
-      uint32_t add = 0;
-      r.ReadUint32(add);
-      peerWindow_ += add;
-      continue;
-    }
-    if (reply[0] != kChannelData) {
-      *why = "channel ended after " + std::to_string(received) + " bytes";
-      return false;
-    }
-    const uint8_t* data;
-    uint32_t length;
-    if (!r.ReadString(data, length)) {
-      *why = "malformed data message";
-      return false;
-    }
-    for (uint32_t i = 0; i < length; ++i) {
-      if (received + i >= bytes || data[i] != Pattern(received + i)) {
-        *why = "echoed byte " + std::to_string(received + i) + " differs";
-        return false;
-      }
-    }
-    received += length;
-    ourWindowUsed_ += length;
-    if (ourWindowUsed_ > kOurWindow / 2) {
-      IKwByteString adjust;
-      SshWriter a(adjust);
-      a.PutByte(kWindowAdjust);
-      a.PutUint32(peerChannel_);
-      a.PutUint32(ourWindowUsed_);
-      ourWindowUsed_ = 0;
-      if (!SendBytes(engine_, adjust)) {
-        *why = "window adjust failed";
-        return false;
-      }
-    }
+    if (!ReadEchoMessage(bytes, &received, why)) return false;
   }
   return true;
 }

@@ -56,6 +56,13 @@ class KexTestClient {
   // Sends `bytes` bytes of a known pattern in pieces of `piece` bytes
   // through the channel and checks that exactly they come back.
   bool EchoThroughChannel(size_t bytes, size_t piece, std::string* why);
+  // For senders on other threads: the pattern's bytes [offset, offset + n)
+  // as one data message, regardless of the peer's window (the caller keeps
+  // below it).
+  bool SendChannelData(size_t offset, size_t n);
+  // Session thread: reads until `total` echoed bytes have been checked
+  // (counting from *received), adjusting our window as it goes.
+  bool ReceiveEcho(size_t total, size_t* received, std::string* why);
   // Sends n SSH_MSG_IGNORE packets of `size` data bytes each.
   bool SendIgnores(int n, size_t size);
 
@@ -67,6 +74,7 @@ class KexTestClient {
  private:
   static int32_t Callback(int32_t code, intptr_t data, void* user);
   bool Wait(std::initializer_list<uint8_t> replies, const uint8_t** reply, int32_t* length);
+  bool ReadEchoMessage(size_t total, size_t* received, std::string* why);
 
   int64_t deadlineMs_;
   IKwSessionSettings settings_;
