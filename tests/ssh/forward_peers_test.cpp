@@ -1,0 +1,204 @@
+// Forwarding through real gateways: a paramiko gateway (preset ports, huge
+// windows, tiny packets, refusals) with the session's own thread, local
+// echo and HTTP servers behind the tunnel, and curl as SOCKS client.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "forward_rig.h"
+#include "forward_session.h"
+#include "peers/echo_server.h"
+#include "peers/paramiko_forward_peer.h"
+#include "peers/tunnel_targets.h"
+#include "platform/socket_io.h"
+#include "support/free_port.h"
+#include "support/run_command.h"
+
+using namespace qvn;
+using namespace qvn::test;
+
+namespace {
+
+// A SOCKS 5 CONNECT to 127.0.0.1:port through a dynamic mapping; the reply
+// code (0 success), or -1 when no reply came.
+int Socks5Connect(SharedSocket& s, int port) {
+  if (!SendBytes(s, std::string("\x05\x01\x00", 3))) return -1;
+  if (ReadBytes(s, 2) != std::string("\x05\x00", 2)) return -1;
+  std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
+  request.push_back(char(port >> 8));
+  request.push_back(char(port & 0xFF));
+  if (!SendBytes(s, request)) return -1;
+  std::string reply = ReadBytes(s, 10);
+  return reply.size() == 10 ? uint8_t(reply[1]) : -1;
+}
+
+// Sends `size` bytes and reads the echo at the same time; true when the
+// echo's SHA-256 matches what was sent.
+bool EchoTransfer(SharedSocket& s, size_t size, uint32_t seed, std::string* why) {
+  const std::string sent = PatternBytes(size, seed);
+  std::thread writer([&] {
+    SendBytes(s, sent);
+    ::shutdown(s.fd(), SHUT_WR);
+  });
+  std::string back = ReadBytes(s, size, 60000);
+  bool ended = ReadsEnd(s, 20000);
+  writer.join();
+  if (Sha256Hex(back) != Sha256Hex(sent)) {
+    *why = "echo of " + std::to_string(size) + " bytes came back as " + std::to_string(back.size()) + " bytes, " +
+           Sha256Hex(back);
+    return false;
+  }
+  if (!ended) *why = "no end after the echo";
+  return ended;
+}
+
+// `count` clients at once, each through its own connection.
+void ManyEchoes(int count, size_t size, const std::function<std::shared_ptr<SharedSocket>(int)>& connect) {
+  std::vector<std::thread> clients;
+  std::atomic<int> good{0};
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  for (int i = 0; i < count; ++i) {
+    clients.emplace_back([&, i] {
+      std::string why;
+      auto s = connect(i);
+      if (!s) {
+        why = "no connection";
+      } else if (EchoTransfer(*s, size + size_t(i) * 997, uint32_t(i), &why)) {
+        ++good;
+        return;
+      }
+      std::lock_guard<std::mutex> lock(mutex);
+      failures.push_back(std::to_string(i) + ": " + why);
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(good.load(), count) << testing::PrintToString(failures);
+}
+
+}  // namespace
+
+// Static and dynamic mappings side by side, many connections at once in
+// both directions, then Stop ends the session within the waits.
+TEST(ForwardPeers, ParamikoStaticAndDynamicMappingsCarryManyConnections) {
+  ParamikoForwardPeer gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  EchoServer echo;
+  ForwardSession fs(gateway.port(), "qvn", "");
+  fs.AddStatic(echo.port());
+  fs.AddDynamic();
+  ASSERT_TRUE(fs.Start()) << fs.Log() << gateway.Log();
+  const int staticPort = fs.Port(0);
+  const int dynamicPort = fs.Port(1);
+  ManyEchoes(16, 300000, [&](int i) -> std::shared_ptr<SharedSocket> {
+    auto s = ConnectLocal(i % 2 ? staticPort : dynamicPort);
+    if (s && i % 2 == 0 && Socks5Connect(*s, echo.port()) != 0) return nullptr;
+    return s;
+  });
+  EXPECT_TRUE(fs.Stop()) << fs.Log();
+  EXPECT_TRUE(fs.events.HasLine("SSH2 session started."));
+  EXPECT_TRUE(fs.events.HasLine("Session closed."));
+}
+
+// curl through a dynamic mapping in every SOCKS flavour, a file checked
+// with SHA-256.
+TEST(ForwardPeers, CurlThroughTheDynamicMapping) {
+  ParamikoForwardPeer gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  HttpFileServer http;
+  const std::string file = PatternBytes(3 << 20, 42);
+  http.AddFile("data.bin", file);
+  ASSERT_TRUE(http.Start(&error)) << error;
+  ForwardSession fs(gateway.port(), "qvn", "");
+  fs.AddDynamic();
+  ASSERT_TRUE(fs.Start()) << fs.Log() << gateway.Log();
+  TempDir out;
+  const std::string proxy = "127.0.0.1:" + std::to_string(fs.Port(0));
+  const std::string byAddress = "http://127.0.0.1:" + std::to_string(http.port()) + "/data.bin";
+  const std::string byName = "http://localhost:" + std::to_string(http.port()) + "/data.bin";
+  struct Case {
+    const char* option;
+    const std::string& url;
+  } cases[] = {{"--socks4", byAddress}, {"--socks4a", byName}, {"--socks5", byAddress}, {"--socks5-hostname", byName}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string target = out.file(std::string(c.option + 2) + ".bin");
+    std::string output;
+    int status = RunCommand("curl -sS --max-time 60 " + std::string(c.option) + " " + proxy + " -o " +
+                                ShellQuote(target) + " " + ShellQuote(c.url),
+                            &output, 90);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(Sha256Hex(ReadWholeFile(target)), Sha256Hex(file));
+  }
+  EXPECT_TRUE(fs.Stop());
+}
+
+// Windows of 2^31 and more, and maximum packets of 9 bytes and less, as a
+// gateway may give them: data still flows, intact.
+TEST(ForwardPeers, ParamikoHugeWindowsAndTinyPackets) {
+  struct Case {
+    uint64_t window;
+    uint64_t maxPacket;
+    size_t bytes;
+  } cases[] = {{0xFFFFFFFFull, 0x8000, 4 << 20}, {0x80000000ull, 0x8000, 1 << 20}, {1 << 20, 9, 3000}, {1 << 20, 4, 2000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.window << "/" << c.maxPacket);
+    ParamikoForwardOptions options;
+    options.window = c.window;
+    options.maxPacket = c.maxPacket;
+    ParamikoForwardPeer gateway(options);
+    std::string error;
+    ASSERT_TRUE(gateway.Start(&error)) << error;
+    EchoServer echo;
+    ForwardSession fs(gateway.port(), "qvn", "");
+    fs.AddStatic(echo.port());
+    ASSERT_TRUE(fs.Start()) << fs.Log() << gateway.Log();
+    auto s = ConnectLocal(fs.Port(0));
+    ASSERT_TRUE(s);
+    std::string why;
+    EXPECT_TRUE(EchoTransfer(*s, c.bytes, 7, &why)) << why << fs.Log() << gateway.Log();
+    EXPECT_TRUE(fs.Stop());
+  }
+}
+
+// The gateway's preset ports become mappings that open the preset channel
+// type; a refused destination fails its client.
+TEST(ForwardPeers, ParamikoPresetPortsAndRefusals) {
+  EchoServer echo;
+  RefusingPort refused;
+  const int presetPort = FreeTcpPort();
+  ParamikoForwardOptions options;
+  options.presets = {{uint32_t(presetPort), uint32_t(echo.port()), "127.0.0.1"}};
+  options.refusePorts = {refused.port()};
+  ParamikoForwardPeer gateway(options);
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  ForwardSession fs(gateway.port(), "qvn", "");
+  fs.mappings().flags = IKwPortMappingList::kUseServerPresetPorts;
+  fs.AddStatic(refused.port());
+  fs.AddDynamic();
+  ASSERT_TRUE(fs.Start()) << fs.Log() << gateway.Log();
+  EXPECT_TRUE(gateway.WaitForLog("GLOBAL preset-direct-tcpip@varnel.com"));
+  ASSERT_EQ(fs.Port(0), presetPort);
+  ASSERT_EQ(fs.mappings().first->lastError, 0);
+  auto s = ConnectLocal(presetPort);
+  ASSERT_TRUE(s);
+  std::string why;
+  EXPECT_TRUE(EchoTransfer(*s, 200000, 3, &why)) << why;
+  EXPECT_TRUE(gateway.WaitForLog("OPEN preset " + std::to_string(echo.port())));
+
+  // Refused by the gateway: the static client is closed, the SOCKS client
+  // hears a failure.
+  auto plain = ConnectLocal(fs.Port(1));
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(ReadsEnd(*plain));
+  auto socks = ConnectLocal(fs.Port(2));
+  ASSERT_TRUE(socks);
+  EXPECT_EQ(Socks5Connect(*socks, refused.port()), 1);
+  EXPECT_TRUE(ReadsEnd(*socks));
+  EXPECT_TRUE(fs.Stop());
+}

@@ -1,0 +1,58 @@
+#include "forward_session.h"
+
+#include "platform/message_box_flags.h"
+#include "ssh/session_callback.h"
+#include "ssh/ssh2_algorithm_prefs_reader.h"
+
+namespace qvn::test {
+
+ForwardSession::ForwardSession(int gatewayPort, const std::string& user, const std::string& password) {
+  settings_.homePath.Reassign(std::u16string(home_.path().begin(), home_.path().end()).c_str());
+  SetAppSettings(&settings_);
+  session = std::make_unique<IKwGatewaySession>();
+  events.Attach(*session);
+  // A new host key is accepted, as a user would on first contact.
+  events.onEvent = [](int32_t code, intptr_t data) {
+    if (code == kEventMessageBox) {
+      auto* box = reinterpret_cast<IKwMessageBoxRequest*>(data);
+      box->result = (box->style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    }
+  };
+  IKwConnectionParams& p = session->settings.connectionParams;
+  p.host.AssignCString("127.0.0.1");
+  p.port = gatewayPort;
+  p.user.AssignCString(user.c_str());
+  p.password.AssignCString(password.c_str());
+  ReadSshAlgorithmPrefs(session->settings, nullptr);
+  mappings().defaultBindAddress = 0x7F000001;
+}
+
+ForwardSession::~ForwardSession() {
+  session.reset();
+  SetAppSettings(nullptr);
+}
+
+bool ForwardSession::Start() {
+  mappings().Reverse();  // the mappings were pushed; keep the order they were added in
+  if (!session->StartThread()) return false;
+  for (int i = 0; i < 600; ++i) {
+    if (events.WaitForCode(kEventSessionStarted, 100)) return true;
+    for (int32_t c : events.Codes()) {
+      if (c == kEventThreadEnded) return false;
+    }
+  }
+  return false;
+}
+
+int ForwardSession::Port(int n) {
+  IKwPortMapping* m = mappings().first;
+  while (m && n-- > 0) m = m->next;
+  return m ? m->localPort : 0;
+}
+
+bool ForwardSession::Stop(uint32_t timeoutMs) {
+  session->Stop();
+  return events.WaitForEnd(timeoutMs);
+}
+
+}  // namespace qvn::test

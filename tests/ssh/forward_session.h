@@ -1,0 +1,45 @@
+#pragma once
+// A whole session in-process for forwarding tests against real gateways:
+// the session object with its thread, a home folder of its own (known hosts
+// land there; new host keys are accepted), the table order of algorithms,
+// and the events recorded as the connection log.
+
+#include <memory>
+#include <string>
+
+#include "foundation/app_settings.h"
+#include "session_test_support.h"
+#include "ssh/gateway_session.h"
+#include "support/temp_dir.h"
+
+namespace qvn::test {
+
+class ForwardSession {
+ public:
+  ForwardSession(int gatewayPort, const std::string& user, const std::string& password);
+  ~ForwardSession();
+
+  IKwPortMappingList& mappings() { return session->localMappings; }
+  void AddStatic(int destinationPort, const char* host = "127.0.0.1") {
+    mappings().AddMapping(host, 0, destinationPort, false);
+  }
+  void AddDynamic() { mappings().AddMapping(nullptr, 0, 0, false); }
+
+  // Starts the thread and waits for "session started"; false (with the log
+  // in Log()) when the session ended or failed instead.
+  bool Start();
+  // The n-th mapping's listening port, in list order after the start.
+  int Port(int n);
+  // Stop, then the end of the session thread; false when it did not end in time.
+  bool Stop(uint32_t timeoutMs = 15000);
+  std::string Log() const { return events.Dump(); }
+
+  std::unique_ptr<IKwGatewaySession> session;
+  EventRecorder events;
+
+ private:
+  TempDir home_;
+  CAppSettings settings_;
+};
+
+}  // namespace qvn::test
