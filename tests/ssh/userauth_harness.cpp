@@ -1,7 +1,10 @@
 #include "userauth_harness.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -167,6 +170,22 @@ class FixedBlobHostKey : public IKwSSH_v2_HostKey {
   std::string blob_;
 };
 
+// A connected loopback TCP pair: fds[0] the client, fds[1] the server.
+bool LoopbackPair(int (&fds)[2]) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof(addr);
+  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+            listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+  fds[0] = ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+  ok = ok && fds[0] >= 0 && connect(fds[0], reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  fds[1] = ok ? accept(listener, nullptr, nullptr) : -1;
+  if (listener >= 0) close(listener);
+  return ok && fds[1] >= 0;
+}
+
 }  // namespace
 
 std::shared_ptr<IKwSSH_v2_HostKey> FixedHostKey(const std::string& blob) {
@@ -191,10 +210,14 @@ Fields ScriptedPeer::ExpectRequest(const std::string& method) {
   return f;
 }
 
-AuthLink::AuthLink(UiRecorder* sharedUi)
+AuthLink::AuthLink(UiRecorder* sharedUi, bool tcp)
     : ownUi_(sharedUi ? nullptr : std::make_unique<UiRecorder>()), ui(sharedUi ? *sharedUi : *ownUi_) {
-  int fds[2];
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  int fds[2] = {-1, -1};
+  if (tcp) {
+    EXPECT_TRUE(LoopbackPair(fds));
+  } else {
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  }
   client_ = SharedSocket::Adopt(fds[0]);
   server_ = SharedSocket::Adopt(fds[1]);
   params.user.AssignCString("alice");
@@ -205,6 +228,7 @@ AuthLink::AuthLink(UiRecorder* sharedUi)
   engine.Attach(client_, &params);
   engine.prefs = &prefs;
   engine.hostKey = FixedHostKey("host-key-blob");
+  engine.sessionId.AssignCString("exchange-hash-of-the-first-kex");
   peerTransport.Attach(server_, nullptr);
 }
 

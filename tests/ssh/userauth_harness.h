@@ -105,7 +105,9 @@ class AuthLink {
  public:
   // The user interface may be shared between links, as one program's
   // Login Agent outlives its sessions.
-  explicit AuthLink(UiRecorder* sharedUi = nullptr);
+  // With tcp, the two ends are a loopback TCP connection (the host-based
+  // method names the local address of the gateway connection).
+  explicit AuthLink(UiRecorder* sharedUi = nullptr, bool tcp = false);
   ~AuthLink();
   // Runs the server's script on its own thread.
   void Serve(std::function<void(ScriptedPeer&)> script);
