@@ -6,9 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 
+#include "platform/code_page.h"
 #include "ssh/session_callback.h"
 #include "ssh/session_event_text.h"
 #include "ssh/ssh2_algorithm_names.h"
@@ -97,9 +100,28 @@ std::vector<std::string> UiRecorder::Boxes() const {
   return boxes_;
 }
 
+std::vector<std::string> UiRecorder::Banners() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return banners_;
+}
+
+std::vector<int32_t> UiRecorder::Codes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return codes_;
+}
+
+bool UiRecorder::WaitForCode(int32_t code, int timeoutMs) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return codeArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+  });
+}
+
 int32_t UiRecorder::Callback(int32_t code, intptr_t data, void* user) {
   auto* self = static_cast<UiRecorder*>(user);
   std::lock_guard<std::mutex> lock(self->mutex_);
+  self->codes_.push_back(code);
+  self->codeArrived_.notify_all();
   switch (code) {
     case kEventLogText:
       self->log_.push_back(reinterpret_cast<const char*>(data));
@@ -110,6 +132,12 @@ int32_t UiRecorder::Callback(int32_t code, intptr_t data, void* user) {
     case kEventWarning:
       self->log_.push_back(std::string(kWarningLinePrefix) + reinterpret_cast<const char*>(data));
       break;
+    case kEventBanner: {
+      IKwByteString text;
+      text.AssignWide(reinterpret_cast<const char16_t*>(data), -1, CP_UTF8);
+      self->banners_.push_back(text.GetString());
+      break;
+    }
     case kEventPrompt: {
       auto* request = reinterpret_cast<IKwPromptRequest*>(data);
       self->prompts_.push_back(request->text ? request->text : "");
@@ -127,7 +155,8 @@ int32_t UiRecorder::Callback(int32_t code, intptr_t data, void* user) {
       auto* request = reinterpret_cast<IKwMessageBoxRequest*>(data);
       self->boxes_.push_back(std::string(request->caption ? request->caption : "") + "|" +
                              (request->text ? request->text : ""));
-      request->result = self->boxAnswer;
+      auto answer = self->boxAnswers.find(request->caption ? request->caption : "");
+      request->result = answer != self->boxAnswers.end() ? answer->second : self->boxAnswer;
       break;
     }
     case kEventAgentLookup:

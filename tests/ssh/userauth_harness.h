@@ -7,7 +7,9 @@
 // Login Agent requests from a real key store.
 
 #include <cstdint>
+#include <condition_variable>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,8 +72,15 @@ class UiRecorder {
   std::vector<int> Masked() const;
   // Login Agent traffic as "700 kind" / "701 kind secret" / "702 kind".
   std::vector<std::string> AgentTraffic() const;
+  // Banners (551) in UTF-8.
+  std::vector<std::string> Banners() const;
   // Message boxes as "caption|text".
   std::vector<std::string> Boxes() const;
+  // Every event code in order; waits for one with a deadline.
+  std::vector<int32_t> Codes() const;
+  bool WaitForCode(int32_t code, int timeoutMs);
+  // The button for a box by its caption; boxAnswer for the others.
+  std::map<std::string, int32_t> boxAnswers;
   int32_t boxAnswer = 2;
   bool agentEnabled = true;
   IKwAgentKeyList agent;
@@ -81,8 +90,10 @@ class UiRecorder {
  private:
   mutable std::mutex mutex_;
   std::deque<std::optional<std::string>> answers_;
-  std::vector<std::string> log_, prompts_, captions_, agentTraffic_, boxes_;
+  std::vector<std::string> log_, prompts_, captions_, agentTraffic_, boxes_, banners_;
   std::vector<int> masked_;
+  std::vector<int32_t> codes_;
+  std::condition_variable codeArrived_;
 };
 
 // A host key object that writes a fixed blob.
