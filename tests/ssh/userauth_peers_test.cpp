@@ -142,11 +142,11 @@ TEST(UserAuthSshd, UnauthorizedKeyIsRejectedAndTheNextOneLogsIn) {
   UiRecorder ui;
   SessionRig rig(&ui);
   rig.MakeKey("a_unknown", "rsa");
-  rig.MakeKey("b_known", "dsa", "pp");
+  rig.MakeKey("b_known", "dsa", "b-pass-phrase");
   std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << rig.PublicKeyLine("b_known");
   ASSERT_TRUE(sshd.Start()) << sshd.Log();
   ASSERT_TRUE(rig.Load(ProfileParts(CurrentUser(), sshd.port(), "publickey")));
-  ui.Answer("pp");
+  ui.Answer("b-pass-phrase");
   EXPECT_TRUE(rig.Run()) << Dump(ui.Log()) << sshd.Log();
   Strings log = ui.Log();
   EXPECT_TRUE(HasLine(log, "[ WARNING ] Server rejected 'a_unknown' for SSH2 'publickey' user auth.")) << Dump(log);
