@@ -241,7 +241,10 @@ TEST(PrivateKeyFile, BadAndForeignFilesGiveTheirStatus) {
       {"an IV that is not hex", replace(encrypted, iv, "Z" + iv.substr(1)), kKeyFileUnknownFormat},
       {"another Proc-Type", replace(encrypted, "4,ENCRYPTED", "4,SIGNED"), kKeyFileUnknownFormat},
       {"headers only", plain.substr(0, bodyAt), kKeyFileUnknownFormat},
-      {"body cut to a partial block", replace(encrypted, "\n-----END", "AAAA\n-----END"), kKeyFileInvalidData},
+      // The last Base64 quantum removed: 1 to 3 bytes fewer, whatever the padding, so never whole blocks.
+      {"body cut to a partial block", encrypted.substr(0, encrypted.find("\n-----END") - 4) +
+                                          encrypted.substr(encrypted.find("\n-----END")),
+       kKeyFileInvalidData},
       {"body not Base64", plain.substr(0, bodyAt) + "****\n-----END RSA PRIVATE KEY-----\n", kKeyFileInvalidData},
       {"body cut short", plain.substr(0, plain.size() / 2) + "\n-----END RSA PRIVATE KEY-----\n",
        kKeyFileInvalidData},
