@@ -283,7 +283,54 @@ TEST(KexOrder, TheClientWaitsForTheServersKexInitAndSkipsWhatComesBefore) {
   EXPECT_TRUE(answered);
 }
 
-TEST(KexReKey, TrafficFromOtherThreadsSurvivesServerReKeys) {
+namespace {
+
+// Traffic from a relay-like and a keep-alive-like thread on an open echo
+// channel while the server re-keys; the session thread reads the echo.
+void PushThroughReKeys(KexTestClient& client) {
+  // Below the 2 MB window both servers grant a channel: no adjust needed.
+  constexpr size_t kTotal = 768 * 1024, kPiece = 3000;
+  KexTestEngine& engine = client.engine();
+  std::atomic<bool> stop{false};
+  std::atomic<int> failedWaits{0}, failedSends{0}, heldSends{0};
+  // Like a relay thread: waits while an exchange runs (every other piece
+  // does not, and is held back by the transport instead).
+  std::thread relay([&] {
+    for (size_t sent = 0, i = 0; sent < kTotal && !stop; sent += kPiece, ++i) {
+      if (i % 2 == 0 && (engine.Flags() & kSsh2KexRunning)) {
+        if (!engine.WaitForKeyExchange(nullptr)) ++failedWaits;
+      } else if (engine.Flags() & kSsh2KexRunning) {
+        ++heldSends;
+      }
+      size_t n = kTotal - sent < kPiece ? kTotal - sent : kPiece;
+      if (!client.SendChannelData(sent, n)) ++failedSends;
+    }
+  });
+  // Like the keep-alive: SSH_MSG_IGNORE at any time, never waiting.
+  std::thread keepAlive([&] {
+    while (!stop) {
+      if (!engine.SendIgnore()) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  size_t received = 0;
+  std::string why;
+  bool echoed = client.ReceiveEcho(kTotal, &received, &why);
+  stop = true;
+  relay.join();
+  keepAlive.join();
+  EXPECT_TRUE(echoed) << why << "; " << client.Describe();
+  EXPECT_EQ(received, kTotal);
+  EXPECT_EQ(failedWaits, 0);
+  EXPECT_EQ(failedSends, 0);
+  EXPECT_GE(engine.kexRuns, 10);
+  EXPECT_FALSE(engine.IsClosed());
+  EXPECT_TRUE(client.Errors().empty()) << client.Describe();
+}
+
+}  // namespace
+
+TEST(KexReKey, TrafficFromOtherThreadsSurvivesSshdReKeys) {
   auto account = EnsureTestAccount();
   if (!account) GTEST_SKIP() << "the login needs the test account (root)";
   SshdOptions options = SshdOptions::WithLegacyAlgorithms();
@@ -301,45 +348,30 @@ TEST(KexReKey, TrafficFromOtherThreadsSurvivesServerReKeys) {
     ASSERT_TRUE(client.KeyExchange()) << client.Describe();
     ASSERT_TRUE(client.LoginWithPassword(account->name, account->password)) << client.Describe();
     ASSERT_TRUE(client.OpenDirectChannel(echo.port())) << client.Describe();
+    PushThroughReKeys(client);
+  }
+}
 
-    // Below the 2 MB window sshd grants a direct channel: no adjust needed.
-    constexpr size_t kTotal = 768 * 1024, kPiece = 3000;
-    KexTestEngine& engine = client.engine();
-    std::atomic<bool> stop{false};
-    std::atomic<int> failedWaits{0}, failedSends{0}, heldSends{0};
-    // Like a relay thread: waits while an exchange runs (every other piece
-    // does not, and is held back by the transport instead).
-    std::thread relay([&] {
-      for (size_t sent = 0, i = 0; sent < kTotal && !stop; sent += kPiece, ++i) {
-        if (i % 2 == 0 && (engine.Flags() & kSsh2KexRunning)) {
-          if (!engine.WaitForKeyExchange(nullptr)) ++failedWaits;
-        } else if (engine.Flags() & kSsh2KexRunning) {
-          ++heldSends;
-        }
-        size_t n = kTotal - sent < kPiece ? kTotal - sent : kPiece;
-        if (!client.SendChannelData(sent, n)) ++failedSends;
-      }
-    });
-    // Like the keep-alive: SSH_MSG_IGNORE at any time, never waiting.
-    std::thread keepAlive([&] {
-      while (!stop) {
-        if (!engine.SendIgnore()) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-      }
-    });
-    size_t received = 0;
-    std::string why;
-    bool echoed = client.ReceiveEcho(kTotal, &received, &why);
-    stop = true;
-    relay.join();
-    keepAlive.join();
-    EXPECT_TRUE(echoed) << why << "; " << client.Describe();
-    EXPECT_EQ(received, kTotal);
-    EXPECT_EQ(failedWaits, 0);
-    EXPECT_EQ(failedSends, 0);
-    EXPECT_GE(engine.kexRuns, 10);
-    EXPECT_FALSE(engine.IsClosed());
-    EXPECT_TRUE(client.Errors().empty()) << client.Describe();
-    std::cout << cipher << ": " << engine.kexRuns << " re-keys, " << heldSends << " sends during one\n";
+// paramiko ends the connection on any message other than a key-exchange
+// or transport message while its exchange runs, so this also shows that
+// nothing else goes out before our NEWKEYS.
+TEST(KexReKey, TrafficFromOtherThreadsSurvivesStrictServerReKeys) {
+  ParamikoOptions options;
+  options.rekeyBytes = 16 * 1024;
+  ParamikoPeer server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  for (const char* compression : {"none", "zlib"}) {
+    SCOPED_TRACE(compression);
+    KexTestClient client(120000);
+    client.Prefer("KeyExchange", "diffie-hellman-group1-sha1");
+    client.Prefer("Cipher", "blowfish-cbc");
+    client.Prefer("Compression", compression);
+    ASSERT_TRUE(client.Connect(server.port()));
+    ASSERT_TRUE(client.KeyExchange()) << client.Describe();
+    ASSERT_TRUE(client.LoginWithPassword(options.user, options.password)) << client.Describe();
+    ASSERT_TRUE(client.OpenDirectChannel(1)) << client.Describe();
+    PushThroughReKeys(client);
+    if (HasFailure()) ADD_FAILURE() << server.Log().substr(0, 20000);
   }
 }
