@@ -29,7 +29,7 @@ struct ParamikoPresetEntry {
 
 struct ParamikoForwardOptions {
   std::string user = "qvn";
-  std::string password;  // empty: the user gets in without any method
+  std::string password = "tunnel-pass";  // empty: the user gets in without any method
   uint64_t window = 1u << 21;
   uint64_t maxPacket = 1u << 15;
   std::vector<ParamikoPresetEntry> presets;

@@ -87,7 +87,7 @@ TEST(ForwardPeers, ParamikoStaticAndDynamicMappingsCarryManyConnections) {
   std::string error;
   ASSERT_TRUE(gateway.Start(&error)) << error;
   EchoServer echo;
-  ForwardSession fs(gateway.port(), "qvn", "");
+  ForwardSession fs(gateway.port(), "qvn", gateway.options().password);
   fs.AddStatic(echo.port());
   fs.AddDynamic();
   ASSERT_TRUE(fs.Start()) << fs.Log() << gateway.Log();
@@ -113,7 +113,7 @@ TEST(ForwardPeers, CurlThroughTheDynamicMapping) {
   const std::string file = PatternBytes(3 << 20, 42);
   http.AddFile("data.bin", file);
   ASSERT_TRUE(http.Start(&error)) << error;
-  ForwardSession fs(gateway.port(), "qvn", "");
+  ForwardSession fs(gateway.port(), "qvn", gateway.options().password);
   fs.AddDynamic();
   ASSERT_TRUE(fs.Start()) << fs.Log() << gateway.Log();
   TempDir out;
@@ -154,7 +154,7 @@ TEST(ForwardPeers, ParamikoHugeWindowsAndTinyPackets) {
     std::string error;
     ASSERT_TRUE(gateway.Start(&error)) << error;
     EchoServer echo;
-    ForwardSession fs(gateway.port(), "qvn", "");
+    ForwardSession fs(gateway.port(), "qvn", gateway.options().password);
     fs.AddStatic(echo.port());
     ASSERT_TRUE(fs.Start()) << fs.Log() << gateway.Log();
     auto s = ConnectLocal(fs.Port(0));
@@ -177,7 +177,7 @@ TEST(ForwardPeers, ParamikoPresetPortsAndRefusals) {
   ParamikoForwardPeer gateway(options);
   std::string error;
   ASSERT_TRUE(gateway.Start(&error)) << error;
-  ForwardSession fs(gateway.port(), "qvn", "");
+  ForwardSession fs(gateway.port(), "qvn", gateway.options().password);
   fs.mappings().flags = IKwPortMappingList::kUseServerPresetPorts;
   fs.AddStatic(refused.port());
   fs.AddDynamic();

@@ -1,0 +1,50 @@
+#pragma once
+// One of the project's own programs (build/tools/...) run as a user would:
+// standard input from a pipe the test writes to, standard output and error
+// captured in files, signals, and a bounded wait for the exit status.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace qvn::test {
+
+class ToolProcess {
+ public:
+  ToolProcess() = default;
+  ~ToolProcess();
+  ToolProcess(const ToolProcess&) = delete;
+  ToolProcess& operator=(const ToolProcess&) = delete;
+
+  // argv[0] is the program path.
+  bool Start(const std::vector<std::string>& argv);
+  bool WriteInput(const std::string& bytes);
+  void CloseInput();
+  void Signal(int signal);
+  // The exit status (128 + signal when killed by one); -1 when it still ran
+  // after the time-out.
+  int WaitForExit(int timeoutMs);
+  std::string Stdout() const { return ReadWholeFile(dir_.file("stdout")); }
+  std::string Stderr() const { return ReadWholeFile(dir_.file("stderr")); }
+  // Standard output split into lines.
+  std::vector<std::string> Lines() const;
+  // True once a whole line equal to `line` was written; false when the
+  // program ended first or the time-out passed.
+  bool WaitForLine(const std::string& line, int timeoutMs = 20000);
+  // The same for standard error containing the text.
+  bool WaitForStderr(const std::string& text, int timeoutMs = 20000);
+
+ private:
+  TempDir dir_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int status_ = -1;
+};
+
+// build/tools/qvn-session
+std::string QvnSessionPath();
+
+}  // namespace qvn::test

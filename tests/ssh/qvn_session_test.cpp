@@ -1,0 +1,177 @@
+// The session tool as a user runs it: a profile in a home folder, the
+// connection log on standard output, prompts on standard error answered
+// from standard input, signals, exit codes.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "forward_rig.h"
+#include "peers/echo_server.h"
+#include "peers/paramiko_forward_peer.h"
+#include "peers/tool_process.h"
+#include "support/free_port.h"
+#include "support/temp_dir.h"
+
+using namespace qvn;
+using namespace qvn::test;
+
+namespace {
+
+struct Mapping {
+  int type;  // 0 static, 1 dynamic
+  int local;
+  std::string destination;
+};
+
+// Writes a profile into the home's profiles folder; returns its name.
+std::string WriteProfile(const TempDir& home, const std::string& name, const std::string& user, int gatewayPort,
+                         const std::vector<Mapping>& mappings, const std::string& methods = "password") {
+  std::string ports;
+  for (const Mapping& m : mappings) {
+    ports += "<Port Type=\"" + std::to_string(m.type) + "\" Local=\"" + std::to_string(m.local) + "\"" +
+             (m.destination.empty() ? std::string() : " DestAddr=\"" + m.destination + "\"") + "/>";
+  }
+  home.write("Quorvane/session.profiles/" + name + ".qvn",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuorvaneProfile>\r\n"
+             "<Local BindIP=\"127.0.0.1\"><PortMap UseServerPresetPorts=\"0\">" +
+                 ports +
+                 "</PortMap></Local>\r\n"
+                 "<Remote Address=\"" +
+                 user + "@127.0.0.1:" + std::to_string(gatewayPort) +
+                 "\"><SSH KeepAliveIdleTime=\"0\"><UserAuth Methods=\"" + methods +
+                 "\"/></SSH></Remote>\r\n</QuorvaneProfile>\r\n");
+  return name;
+}
+
+}  // namespace
+
+TEST(QvnSession, BadArgumentsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"a", "b"}, {"--bogus", "a"}, {"--home"}, {"--home", "", "a"}, {"--yes"}};
+  for (const auto& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    ToolProcess tool;
+    std::vector<std::string> argv = {QvnSessionPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(tool.Start(argv));
+    EXPECT_EQ(tool.WaitForExit(10000), 2);
+    EXPECT_NE(tool.Stderr().find("usage: qvn-session"), std::string::npos);
+  }
+}
+
+TEST(QvnSession, MissingOrBrokenProfileFails) {
+  TempDir home;
+  home.write("Quorvane/session.profiles/broken.qvn", "<QuorvaneProfile><Local/></QuorvaneProfile>");
+  {
+    ToolProcess tool;
+    ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "nowhere"}));
+    EXPECT_EQ(tool.WaitForExit(10000), 1);
+    EXPECT_EQ(tool.Lines(), (std::vector<std::string>{"File not found. ", "(nowhere)"}));
+  }
+  ToolProcess tool;
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "broken"}));
+  EXPECT_EQ(tool.WaitForExit(10000), 1);
+  EXPECT_EQ(tool.Lines(), (std::vector<std::string>{"Reading session configuration file: broken",
+                                                     "Invalid or corrupted session configuration file.",
+                                                     "Connection to remote access gateway failed."}));
+}
+
+// The whole road: log lines in order, "Ready!", data through both
+// mappings, SIGTERM stops cleanly with status 0.
+TEST(QvnSession, RunsAProfileUntilASignalStopsIt) {
+  ParamikoForwardPeer gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  EchoServer echo;
+  TempDir home;
+  const int staticPort = FreeTcpPort();
+  const int dynamicPort = FreeTcpPort();
+  WriteProfile(home, "team/tunnel", "qvn", gateway.port(),
+               {{0, staticPort, "127.0.0.1:" + std::to_string(echo.port())}, {1, dynamicPort, ""}});
+  ToolProcess tool;
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "--yes", "team/tunnel"}));
+  // The password prompt, answered from standard input.
+  ASSERT_TRUE(tool.WaitForStderr("[User Auth. | SSH2]")) << tool.Stderr();
+  ASSERT_TRUE(tool.WriteInput(gateway.options().password + "\n"));
+  ASSERT_TRUE(tool.WaitForLine("Ready!")) << tool.Stdout() << tool.Stderr();
+  const std::string port = std::to_string(gateway.port());
+  EXPECT_EQ(tool.Lines(), (std::vector<std::string>{"Reading session configuration file: team/tunnel",
+                                                     "Trying 127.0.0.1 (PORT: " + port + ")...",
+                                                     "Connected to 127.0.0.1.", "Requesting SSH2 session...",
+                                                     "Trying 'password' user auth. method...",
+                                                     "'password' user auth. method succeeded!",
+                                                     "SSH2 session started.", "Applying port mappings...", "Ready!"}));
+  EXPECT_NE(tool.Stderr().find("Confirm | SSH2"), std::string::npos);
+
+  auto s = ConnectLocal(staticPort);
+  ASSERT_TRUE(s);
+  const std::string data = PatternBytes(100000, 11);
+  ASSERT_TRUE(SendBytes(*s, data));
+  EXPECT_EQ(ReadBytes(*s, data.size()), data);
+
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.WaitForExit(15000), 0) << tool.Stdout();
+  EXPECT_EQ(tool.Lines().back(), "Session closed.");
+  EXPECT_TRUE(ReadsEnd(*s));
+}
+
+// A new host key without --yes is refused; the session ends with status 1.
+TEST(QvnSession, NewHostKeyNeedsYes) {
+  ParamikoForwardPeer gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  TempDir home;
+  WriteProfile(home, "p", "qvn", gateway.port(), {{1, FreeTcpPort(), ""}});
+  ToolProcess tool;
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "p"}));
+  EXPECT_EQ(tool.WaitForExit(20000), 1) << tool.Stdout();
+  EXPECT_TRUE(tool.WaitForLine("SSH2 session denied."));
+  EXPECT_EQ(tool.Lines().back(), "Session closed.");
+  EXPECT_NE(tool.Stderr().find("run with --yes to accept"), std::string::npos);
+}
+
+// When no mapping can listen, the session is stopped with the errors
+// listed, as the main window does.
+TEST(QvnSession, NoListeningMappingStopsTheSession) {
+  ParamikoForwardPeer gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  TempDir home;
+  EchoServer taken;  // its port is in use
+  WriteProfile(home, "p", "qvn", gateway.port(), {{0, taken.port(), "127.0.0.1:80"}});
+  ToolProcess tool;
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "--yes", "p"}));
+  ASSERT_TRUE(tool.WriteInput(gateway.options().password + "\n"));
+  EXPECT_EQ(tool.WaitForExit(20000), 1) << tool.Stdout();
+  std::vector<std::string> lines = tool.Lines();
+  auto at = std::find(lines.begin(), lines.end(), "[ERROR] Local Port Number: " + std::to_string(taken.port()));
+  ASSERT_NE(at, lines.end()) << tool.Stdout();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "No active port mappings found!"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Ready!"), lines.end());
+}
+
+// End of input cancels a prompt: the password is never sent empty, the
+// session is denied; a signal during a prompt stops the session at once.
+TEST(QvnSession, PromptsEndWithTheInputOrASignal) {
+  ParamikoForwardPeer gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  TempDir home;
+  WriteProfile(home, "p", "qvn", gateway.port(), {{1, FreeTcpPort(), ""}});
+  {
+    ToolProcess tool;
+    ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "--yes", "p"}));
+    ASSERT_TRUE(tool.WaitForStderr("[User Auth. | SSH2]"));
+    tool.CloseInput();
+    EXPECT_EQ(tool.WaitForExit(20000), 1) << tool.Stdout();
+    EXPECT_TRUE(tool.WaitForLine("SSH2 session denied."));
+  }
+  ToolProcess tool;
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "--yes", "p"}));
+  ASSERT_TRUE(tool.WaitForStderr("[User Auth. | SSH2]"));
+  tool.Signal(SIGINT);
+  EXPECT_EQ(tool.WaitForExit(15000), 1) << tool.Stdout();
+  EXPECT_EQ(tool.Lines().back(), "Session closed.");
+}
