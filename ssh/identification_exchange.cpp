@@ -6,6 +6,7 @@
 
 #include "platform/socket_io.h"
 #include "ssh/client_version.h"
+#include "ssh/decimal_prefix.h"
 
 namespace qvn {
 namespace {
@@ -13,32 +14,23 @@ namespace {
 // Longest server line accepted, counted before its LF.
 constexpr size_t kMaxServerLine = 255;
 constexpr size_t kMaxClientLine = 256;  // with its line end
-constexpr size_t kMaxDigits = 15;
-
-bool ReadNumber(const char* p, const char* end, const char** next, uint64_t* value) {
-  size_t n = 0;
-  uint64_t v = 0;
-  while (p + n < end && p[n] >= '0' && p[n] <= '9') {
-    if (++n > kMaxDigits) return false;
-    v = v * 10 + static_cast<uint64_t>(p[n - 1] - '0');
-  }
-  if (n == 0) return false;
-  *value = v;
-  *next = p + n;
-  return true;
-}
 
 }  // namespace
 
 bool ParseProtocolVersion(const char* line, size_t length, uint64_t* major, uint64_t* minor) {
   if (length < 4 || std::memcmp(line, "SSH-", 4) != 0) return false;
-  const char* end = line + length;
-  const char* p = line + 4;
+  // The number reader works on terminated text; the line is not.
+  std::string text(line + 4, length - 4);
+  const char* start = text.c_str();
   uint64_t ma = 0, mi = 0;
-  if (!ReadNumber(p, end, &p, &ma)) return false;
-  if (p == end || ma == 0) return false;  // the major must be followed by something
+  const char* p = ParseDecimalPrefix(start, &ma);
+  if (!p || p == start) return false;  // 1 to 15 digits
+  if (*p == 0 || ma == 0) return false;  // the major must be followed by something
   ++p;                                    // the separator, normally '.'
-  if (p != end && !ReadNumber(p, end, &p, &mi)) return false;
+  if (*p) {
+    const char* q = ParseDecimalPrefix(p, &mi);
+    if (!q || q == p) return false;
+  }
   *major = ma;
   *minor = mi;
   return true;
