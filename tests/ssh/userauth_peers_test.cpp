@@ -89,6 +89,23 @@ TEST(UserAuthSshd, TypedPasswordAfterAWrongStoredOne) {
   rig.Finish();
 }
 
+TEST(UserAuthSshd, ServerGivingUpAfterMaxAuthTriesEndsTheSession) {
+  std::optional<TestAccount> account = EnsureTestAccount();
+  if (!account) GTEST_SKIP() << "needs root for the test account";
+  SshdOptions o = SshdOptions::WithLegacyAlgorithms();
+  o.config["MaxAuthTries"] = "2";
+  SshdPeer sshd(o);
+  ASSERT_TRUE(sshd.Start()) << sshd.Log();
+  SessionRig rig;
+  ASSERT_TRUE(rig.Load(ProfileParts(account->name, sshd.port(), "password").Password("wrong-0")));
+  for (int i = 1; i <= 10; ++i) rig.ui.Answer("wrong-" + std::to_string(i));
+  EXPECT_FALSE(rig.Run());
+  EXPECT_TRUE(rig.ui.WaitForCode(kEventSessionDenied, 15000)) << Dump(rig.ui.Log());
+  EXPECT_LE(rig.ui.Prompts().size(), 2u) << "the loop ends with the connection";
+  EXPECT_TRUE(HasLine(rig.ui.Log(), "'password' user auth. method failed!")) << Dump(rig.ui.Log());
+  rig.Finish();
+}
+
 TEST(UserAuthSshd, KeyboardInteractiveThroughPam) {
   std::optional<TestAccount> account = EnsureTestAccount();
   if (!account) GTEST_SKIP() << "needs root for the test account";
