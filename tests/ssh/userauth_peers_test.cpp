@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "peers/paramiko_auth_peer.h"
+#include "peers/host_based_login.h"
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
 #include "ssh/local_address.h"
@@ -181,27 +182,13 @@ TEST(UserAuthSshd, UnauthorizedKeyIsRejectedAndTheNextOneLogsIn) {
 TEST(UserAuthSshd, HostBasedLoginForTheTestAccount) {
   std::optional<TestAccount> account = EnsureTestAccount();
   if (!account) GTEST_SKIP() << "needs root for the test account";
-  passwd* pw = getpwnam(account->name.c_str());
-  ASSERT_NE(pw, nullptr);
   SessionRig rig;
   rig.MakeKey("client_host", "rsa");
   // The client host as the method names it.
   IKwByteString clientHost("127.0.0.1");
   ReplaceWithReverseDnsName(clientHost);
-  std::string home = pw->pw_dir;
-  std::string line = rig.PublicKeyLine("client_host");
-  MustRun("mkdir -p " + ShellQuote(home + "/.ssh"));
-  {
-    std::ofstream(home + "/.shosts") << clientHost.GetString() << " " << account->name << "\n";
-    std::ofstream(home + "/.ssh/known_hosts") << clientHost.GetString() << " " << line;
-  }
-  struct Cleanup {
-    std::string home;
-    ~Cleanup() {
-      unlink((home + "/.shosts").c_str());
-      unlink((home + "/.ssh/known_hosts").c_str());
-    }
-  } cleanup{home};
+  HostBasedLogin login(account->name, clientHost.GetString(), rig.PublicKeyLine("client_host"));
+  ASSERT_TRUE(login.ok());
   SshdOptions o = KeySshd();
   o.config["HostbasedAuthentication"] = "yes";
   o.config["HostbasedAcceptedAlgorithms"] = "+ssh-rsa";
