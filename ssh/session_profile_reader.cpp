@@ -38,8 +38,9 @@ void ToAnsi(IKwByteString& out, const char16_t* text, int32_t n = -1) {
 }
 
 // BindIP: a dotted IPv4 address in host byte order; 127.0.0.1 for an
-// absent, empty or unreadable one (and for 255.255.255.255, which the
-// described reading could not tell from a failure).
+// absent, empty or unreadable one, and for 255.255.255.255, which profiles
+// have always read as "no address" (inet_addr could not tell it from a
+// failure).
 uint32_t ReadBindAddress(const IKwXmlNode& local) {
   const char16_t* text = local.GetAttribute(u"BindIP", nullptr);
   if (!text || !text[0]) return kDefaultBindAddress;
