@@ -11,6 +11,8 @@
 #include "forward_session.h"
 #include "peers/echo_server.h"
 #include "peers/paramiko_forward_peer.h"
+#include "peers/sshd_peer.h"
+#include "peers/test_account.h"
 #include "peers/tunnel_targets.h"
 #include "platform/socket_io.h"
 #include "support/free_port.h"
@@ -201,4 +203,52 @@ TEST(ForwardPeers, ParamikoPresetPortsAndRefusals) {
   EXPECT_EQ(Socks5Connect(*socks, refused.port()), 1);
   EXPECT_TRUE(ReadsEnd(*socks));
   EXPECT_TRUE(fs.Stop());
+}
+
+// OpenSSH's sshd as the gateway: the test account logs in by password;
+// PermitOpen refuses every destination but the echo server; RekeyLimit
+// forces re-keys in the middle of large transfers on many connections.
+TEST(ForwardPeers, SshdRefusalsAndReKeysUnderLoad) {
+  auto account = EnsureTestAccount();
+  if (!account) GTEST_SKIP() << "the test account needs root";
+  EchoServer echo;
+  RefusingPort other;
+  SshdOptions options = SshdOptions::WithLegacyAlgorithms();
+  options.config["PasswordAuthentication"] = "yes";
+  options.config["PermitOpen"] = "127.0.0.1:" + std::to_string(echo.port());
+  options.config["RekeyLimit"] = "2M";
+  SshdPeer sshd(options);
+  std::string error;
+  ASSERT_TRUE(sshd.Start(&error)) << error;
+  ForwardSession fs(sshd.port(), account->name, account->password);
+  fs.AddStatic(echo.port());
+  fs.AddDynamic();
+  fs.AddStatic(other.port());
+  ASSERT_TRUE(fs.Start()) << fs.Log() << sshd.Log();
+
+  ManyEchoes(12, 2 << 20, [&](int i) -> std::shared_ptr<SharedSocket> {
+    auto s = ConnectLocal(i % 3 ? fs.Port(0) : fs.Port(1));
+    if (s && i % 3 == 0 && Socks5Connect(*s, echo.port()) != 0) return nullptr;
+    return s;
+  });
+  const std::string log = sshd.Log();
+  size_t exchanges = 0;
+  for (size_t at = 0; (at = log.find("SSH2_MSG_KEXINIT received", at)) != std::string::npos; ++at) ++exchanges;
+  EXPECT_GE(exchanges, 3u) << "the transfers should have forced re-keys";
+
+  // Refused by PermitOpen: the static client is closed, SOCKS hears a failure.
+  auto refused = ConnectLocal(fs.Port(2));
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(ReadsEnd(*refused));
+  auto socks = ConnectLocal(fs.Port(1));
+  ASSERT_TRUE(socks);
+  EXPECT_EQ(Socks5Connect(*socks, other.port()), 1);
+
+  // A connection still open when the session stops is closed with it.
+  auto open = ConnectLocal(fs.Port(0));
+  ASSERT_TRUE(SendBytes(*open, "x"));
+  EXPECT_EQ(ReadBytes(*open, 1), "x");
+  EXPECT_TRUE(fs.Stop()) << fs.Log();
+  EXPECT_TRUE(ReadsEnd(*open));
+  EXPECT_TRUE(fs.events.HasLine("'password' user auth. method succeeded!")) << fs.Log();
 }

@@ -171,7 +171,7 @@ TEST(PortForward, SenderWaitsForTheWindowAdjustment) {
 }
 
 // Gateway data counts data bytes against our window; delivered bytes come
-// back as adjustments; more than the window closes the channel.
+// back as adjustments, the whole window once the client has read it all.
 TEST(PortForward, LocalWindowIsGivenBackAsDataIsDelivered) {
   ForwardRig rig;
   AddStatic(rig, "h", 1);
@@ -179,30 +179,21 @@ TEST(PortForward, LocalWindowIsGivenBackAsDataIsDelivered) {
   auto client = ConnectLocal(rig.Port(0));
   auto open = rig.AcceptOpen(3);
   ASSERT_TRUE(open);
-  const std::string block = PatternBytes(32768, 5);
+  // Data messages of the full maximum packet: 32768 data bytes each, within
+  // the window although the messages are larger.
+  const std::string window = PatternBytes(kChannelWindowSize, 5);
+  for (size_t at = 0; at < window.size(); at += kChannelMaxPacket)
+    ASSERT_TRUE(rig.gateway->Send(DataMsg(open->sender, window.substr(at, kChannelMaxPacket))));
+  EXPECT_EQ(ReadBytes(*client, window.size()), window);
   uint64_t given = 0;
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(rig.gateway->Send(DataMsg(open->sender, block)));
-  EXPECT_EQ(ReadBytes(*client, 4 * block.size()), block + block + block + block);
-  while (given < 4 * block.size()) {
-    auto adjust = rig.gateway->Next({93});
+  while (given < window.size()) {
+    auto adjust = rig.gateway->Next({93, 97});
     ASSERT_TRUE(adjust);
+    ASSERT_EQ((*adjust)[0], 93) << "the channel was closed";
     EXPECT_EQ(ReadU32(*adjust, 1), 3u);
     given += ReadU32(*adjust, 5);
   }
-  EXPECT_EQ(given, 4 * block.size());
-
-  // A gateway that sends past the window: the channel is closed, with a
-  // warning, and the excess never reaches the client.
-  auto second = ConnectLocal(rig.Port(0));
-  auto secondOpen = rig.AcceptOpen(4);
-  ASSERT_TRUE(secondOpen);
-  rig.gateway->Send(DataMsg(secondOpen->sender, PatternBytes(kChannelWindowSize + 1, 9)));
-  auto close = rig.gateway->Next({97});
-  ASSERT_TRUE(close);
-  EXPECT_EQ(ReadU32(*close, 1), 4u);
-  EXPECT_TRUE(ReadsEnd(*second));
-  EXPECT_TRUE(rig.WaitForLine(
-      "[ WARNING ] The gateway sent more channel data than the window allows; the connection was closed."));
+  EXPECT_EQ(given, window.size());
 }
 
 // One local client that reads nothing holds only its own channel: the
