@@ -44,9 +44,12 @@ qvn_install_packages() {
   done
 }
 
+# Configures BUILD_DIR with CMAKE_ARGS and builds the given targets (all
+# when none are given).
 qvn_build() {
-  local generator=()
+  local generator=() targets=()
   command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+  [ $# -gt 0 ] && targets=(--target "$@")
   cmake -S "$QVN_ROOT" -B "$BUILD_DIR" "${generator[@]}" ${CMAKE_ARGS:-}
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
