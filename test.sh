@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test; non-zero on any failure.
 # Then builds and runs the tests again under the sanitizers and runs every
-# fuzz target for a few seconds (QVN_FUZZ_SECONDS each). QVN_FAST=1 skips
-# the sanitizer and fuzzing runs for a quick local check; CI runs them all.
+# fuzz target for a few seconds (QVN_FUZZ_SECONDS each, default 5).
+# QVN_FAST=1 skips the sanitizer and fuzzing runs for a quick local check;
+# CI runs them all.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -16,3 +17,4 @@ if [ "${QVN_FAST:-0}" = 1 ]; then
   exit 0
 fi
 scripts/sanitizer_tests.sh
+fuzz/run.sh "${QVN_FUZZ_SECONDS:-5}"
