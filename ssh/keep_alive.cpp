@@ -29,7 +29,10 @@ std::shared_ptr<IKwKeepAlive> StartKeepAlive(int32_t seconds, std::shared_ptr<IK
 void StopKeepAlive(const std::shared_ptr<IKwKeepAlive>& keepAlive) {
   if (!keepAlive) return;
   keepAlive->stopEvent.Set();
-  keepAlive->thread.Join(kForwardThreadJoinMs);
+  // The keep-alive holds its connection and the connection holds the
+  // keep-alive: once the thread has ended, let go of the connection so the
+  // engine can be freed.
+  if (keepAlive->thread.Join(kForwardThreadJoinMs)) keepAlive->transport.reset();
 }
 
 void RunKeepAliveLoop(IKwKeepAlive& k) {

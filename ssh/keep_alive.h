@@ -30,7 +30,8 @@ struct IKwKeepAlive {
 // had; otherwise a running keep-alive.
 std::shared_ptr<IKwKeepAlive> StartKeepAlive(int32_t seconds, std::shared_ptr<IKwSSH_v2_TransportLayer> transport);
 // Ends the thread (waits up to 5000 ms; the thread owns what it uses, so a
-// time-out frees nothing under it).
+// time-out frees nothing under it) and, once it has ended, drops the
+// reference to the connection.
 void StopKeepAlive(const std::shared_ptr<IKwKeepAlive>& keepAlive);
 // The thread's loop: one tick a second until stopped or the connection
 // closes.
