@@ -31,6 +31,9 @@ bool IKwSSH_v2_HostKey::ReadBlobNumbers(const uint8_t* blob, size_t length, KeyC
     uint32_t n;
     if (!reader.ReadString(data, n) || n > INT32_MAX) return false;
     if (n > 0 && (data[0] & 0x80)) return false;  // a negative mpint
+    // Leading zero bytes carry no value, so a number of zero bytes only is
+    // zero and counts as missing.
+    while (n > 0 && data[0] == 0) ++data, --n;
     out[i] = KeyComponent{n ? data : nullptr, static_cast<int32_t>(n)};
   }
   return true;

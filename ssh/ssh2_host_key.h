@@ -45,7 +45,8 @@ class IKwSSH_v2_HostKey {
  protected:
   // Reads the 7-byte key-type string (equal to the own name, ASCII case
   // ignored) and `count` mpints into `out`. Every number must be present in
-  // full and not negative.
+  // full and not negative; leading zero bytes are dropped, so a zero comes
+  // out without bytes whichever way it was written.
   bool ReadBlobNumbers(const uint8_t* blob, size_t length, KeyComponent* out, int count) const;
   // The signature bytes of a signature blob whose key type is the own name.
   bool ReadSignatureBytes(const uint8_t* signature, size_t length, const uint8_t*& bytes, size_t& bytesLength) const;

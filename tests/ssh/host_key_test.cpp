@@ -133,6 +133,12 @@ TEST(HostKey, MalformedBlobsAreRefusedAndKeepTheKeyHeldBefore) {
   std::vector<uint8_t> otherType = good;
   otherType[4 + 4] = 'd';  // "ssh-dsa"
   bad.push_back({"other type", otherType});
+  // Zero written with a leading zero byte is still zero: no key.
+  IKwByteString zero;
+  SshWriter zeroWriter(zero);
+  zeroWriter.PutBytes(good.data(), 4 + 7 + 4 + 3);  // type and e
+  zeroWriter.PutString("\0\0", 2);
+  bad.push_back({"zero n", {zero.Bytes(), zero.Bytes() + zero.length}});
   for (size_t cut = 0; cut < good.size(); ++cut) bad.push_back({"truncated", {good.begin(), good.begin() + cut}});
 
   for (const auto& [why, blob] : bad) {
