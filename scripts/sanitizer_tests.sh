@@ -4,9 +4,9 @@
 #
 #   build-asan: every test program with AddressSanitizer (leaks included) and
 #               UndefinedBehaviorSanitizer.
-#   build-tsan: the threaded engine tests (platform and ssh) with
-#               ThreadSanitizer. QVN_TSAN_LABELS (a CTest label regex,
-#               default "platform|ssh") picks the test groups.
+#   build-tsan: everything with ThreadSanitizer; the threaded engine tests
+#               (platform and ssh) run. QVN_TSAN_LABELS (a CTest label
+#               regex, default "platform|ssh") picks the test groups.
 #
 # Usage: scripts/sanitizer_tests.sh [asan] [tsan]   (both when none given)
 set -euo pipefail
@@ -44,8 +44,9 @@ run_tsan() {
     fi
   fi
   local start=$SECONDS
+  # Everything is built: the engine tests also run the programs in tools/.
   BUILD_DIR="$QVN_ROOT/build-tsan" CMAKE_ARGS="-DQVN_SANITIZE=thread" "${wrap[@]}" bash -c \
-    'source scripts/setup.sh && qvn_build test_platform test_ssh'
+    'source scripts/setup.sh && qvn_build'
   local built=$SECONDS
   "${wrap[@]}" ctest --test-dir "$QVN_ROOT/build-tsan" --output-on-failure -j "$JOBS" --timeout 900 \
     -L "$QVN_TSAN_LABELS"
