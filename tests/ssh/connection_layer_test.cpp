@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "forward_rig.h"
+#include "peers/echo_server.h"
 #include "ssh/preset_ports.h"
 #include "ssh/session_callback.h"
 
@@ -217,4 +218,42 @@ TEST(ConnectionLayer, ChannelDataWaitsForTheKeyExchange) {
   m = rig.gateway->Next({94});
   ASSERT_TRUE(m);
   EXPECT_EQ(std::string(m->begin() + 9, m->end()), "held back");
+}
+
+// A remote mapping: "tcpip-forward" before the session starts, then the
+// gateway's "forwarded-tcpip" opens reach the mapping's destination.
+TEST(ConnectionLayer, RemoteForwardsReachTheirDestination) {
+  EchoServer echo;
+  ForwardRig rig;
+  IKwPortMapping* remote = rig.remoteMappings().AddMapping("127.0.0.1", 0, echo.port(), false);
+  std::thread gateway([&] {
+    auto request = rig.gateway->Next({80});
+    ASSERT_TRUE(request);
+    EXPECT_EQ(*request, Msg(80, {Str("tcpip-forward"), {1}, Str("127.0.0.1"), U32(0)}));
+    rig.gateway->Send(Msg(81, {U32(6022)}));
+  });
+  ASSERT_TRUE(rig.Start());
+  gateway.join();
+  EXPECT_EQ(remote->localPort, 6022);
+
+  rig.gateway->Send(Msg(90, {Str("forwarded-tcpip"), U32(31), U32(0x100000), U32(0x8000), Str("127.0.0.1"),
+                             U32(6022), Str("10.0.0.9"), U32(5555)}));
+  auto confirmation = rig.gateway->Next({91, 92});
+  ASSERT_TRUE(confirmation);
+  ASSERT_EQ((*confirmation)[0], 91);
+  EXPECT_EQ(ReadU32(*confirmation, 1), 31u);
+  const uint32_t ours = ReadU32(*confirmation, 5);
+  rig.gateway->Send(Msg(94, {U32(ours), Str("ping through the gateway")}));
+  auto echoed = rig.gateway->Next({94});
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(std::string(echoed->begin() + 9, echoed->end()), "ping through the gateway");
+  EXPECT_TRUE(rig.WaitForEvent(kEventConnectionCount, kCountRemoteStarted));
+
+  // A port nobody asked for is refused with reason 2.
+  rig.gateway->Send(Msg(90, {Str("forwarded-tcpip"), U32(32), U32(0x100000), U32(0x8000), Str("127.0.0.1"),
+                             U32(7000), Str("10.0.0.9"), U32(5556)}));
+  auto refusal = rig.gateway->Next({92});
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(ReadU32(*refusal, 1), 32u);
+  EXPECT_EQ(ReadU32(*refusal, 5), 2u);
 }

@@ -70,6 +70,7 @@ class ForwardRig {
   ~ForwardRig();
 
   IKwPortMappingList& mappings() { return local_; }
+  IKwPortMappingList& remoteMappings() { return remote_; }
   // Starts the run and waits for "session started"; false when it did not come.
   bool Start(int32_t keepAliveSeconds = 0);
   // Ends the run as Stop does and waits for it; false when it did not end in time.
