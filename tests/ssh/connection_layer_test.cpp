@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -196,6 +197,29 @@ TEST(ConnectionLayer, KeepAliveSendsIgnoreWhenIdle) {
   auto m = rig.gateway->Next({2}, 10000);
   ASSERT_TRUE(m);
   EXPECT_EQ(*m, Msg(2, {Str("")}));
+}
+
+// Forwarded traffic counts as activity: while a connection moves data more
+// often than the keep-alive time, no SSH_MSG_IGNORE goes out.
+TEST(ConnectionLayer, KeepAliveStaysQuietWhileDataFlows) {
+  ForwardRig rig;
+  rig.mappings().AddMapping("h", 0, 80, false);
+  ASSERT_TRUE(rig.Start(3));
+  auto client = ConnectLocal(rig.Port(0));
+  auto open = rig.AcceptOpen(8);
+  ASSERT_TRUE(open);
+  std::vector<uint8_t> seen;
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_TRUE(SendBytes(*client, "tick"));
+    for (;;) {
+      auto m = rig.gateway->NextAny();
+      ASSERT_TRUE(m);
+      seen.push_back((*m)[0]);
+      if ((*m)[0] == 94) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), uint8_t(2)), 0);
 }
 
 // While a key exchange runs, channel data waits; it goes out once the

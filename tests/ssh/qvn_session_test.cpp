@@ -124,8 +124,10 @@ TEST(QvnSession, NewHostKeyNeedsYes) {
   ASSERT_TRUE(gateway.Start(&error)) << error;
   TempDir home;
   WriteProfile(home, "p", "qvn", gateway.port(), {{1, FreeTcpPort(), ""}});
+  // Named by its path this time.
+  const std::string path = home.file("Quorvane/session.profiles/p.qvn");
   ToolProcess tool;
-  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "p"}));
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), path}));
   EXPECT_EQ(tool.WaitForExit(20000), 1) << tool.Stdout();
   EXPECT_TRUE(tool.WaitForLine("SSH2 session denied."));
   EXPECT_EQ(tool.Lines().back(), "Session closed.");
