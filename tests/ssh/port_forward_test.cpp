@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -360,4 +361,35 @@ TEST(PortForward, StopEndsEveryConnectionThread) {
   EXPECT_TRUE(disconnect);
   for (int i = 0; i < 500 && rig.engine.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(rig.engine.use_count(), 1);
+}
+
+// The blocking sender of the interface: a 100000-byte chunk with a window
+// and maximum packet of 0x8000 goes out as 32759 + 9 bytes, then waits for
+// the adjustment; a closed channel refuses.
+TEST(PortForward, BlockingSendChannelDataFollowsTheWindow) {
+  ForwardRig rig;
+  AddStatic(rig, "h", 1);
+  ASSERT_TRUE(rig.Start());
+  auto channel = rig.engine->channels.CreateChannel();
+  ASSERT_TRUE(channel);
+  channel->remoteId.store(70);
+  channel->remoteWindow.store(0x8000);
+  channel->remoteMaxPacket.store(0x8000);
+  channel->ClearPeerState(kPeerWaitingForConfirmation);
+  const std::string data = PatternBytes(100000, 12);
+  std::atomic<int> result{-1};
+  std::thread sender([&] {
+    result = rig.engine->SendChannelData(*channel, reinterpret_cast<const uint8_t*>(data.data()), data.size());
+  });
+  DataSeen first = GatewayReads(rig, 0x8000, false);
+  EXPECT_EQ(first.chunks, (std::vector<uint32_t>{32759, 9}));
+  EXPECT_EQ(result.load(), -1);  // still waiting for window
+  ASSERT_TRUE(rig.gateway->Send(Msg(93, {U32(channel->localId), U32(0x100000)})));
+  DataSeen rest = GatewayReads(rig, data.size() - 0x8000, false);
+  sender.join();
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_EQ(first.bytes + rest.bytes, data);
+
+  rig.engine->SendChannelClose(*channel);
+  EXPECT_FALSE(rig.engine->SendChannelData(*channel, reinterpret_cast<const uint8_t*>("x"), 1));
 }
