@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "forward_rig.h"
 #include "peers/echo_server.h"
 #include "peers/paramiko_forward_peer.h"
+#include "peers/sshd_peer.h"
 #include "peers/tool_process.h"
 #include "support/free_port.h"
 #include "support/temp_dir.h"
@@ -176,4 +178,27 @@ TEST(QvnSession, PromptsEndWithTheInputOrASignal) {
   tool.Signal(SIGINT);
   EXPECT_EQ(tool.WaitForExit(15000), 1) << tool.Stdout();
   EXPECT_EQ(tool.Lines().back(), "Session closed.");
+}
+
+// A host key that differs from the one on record is refused even with --yes.
+TEST(QvnSession, ChangedHostKeyIsNeverAccepted) {
+  ParamikoForwardPeer gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  TempDir home;
+  WriteProfile(home, "p", "qvn", gateway.port(), {{1, FreeTcpPort(), ""}});
+  const std::string other = home.file("other_rsa");
+  ASSERT_TRUE(GenerateKeyPair("rsa", other));
+  std::string line = ReadWholeFile(other + ".pub");
+  line = "[127.0.0.1]:" + std::to_string(gateway.port()) + " " + line.substr(0, line.rfind(' ')) + "\n";
+  home.write("Quorvane/ssh/known_hosts2", line);
+  ToolProcess tool;
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "--yes", "p"}));
+  EXPECT_EQ(tool.WaitForExit(20000), 1) << tool.Stdout() << tool.Stderr();
+  std::vector<std::string> lines = tool.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "[ ERROR   ] Host key verification failed."), lines.end())
+      << tool.Stdout();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "SSH2 session denied."), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "Ready!"), lines.end());
+  EXPECT_EQ(ReadWholeFile(home.file("Quorvane/ssh/known_hosts2")), line);
 }
