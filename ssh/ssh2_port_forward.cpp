@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -85,6 +86,13 @@ bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMa
     socket_ = socket;
     Attach(socket, params);
     if (stopping_.load() && socket_) socket_->Shutdown();
+  }
+  if (socket) {
+    // Every packet is sent whole with one call: waiting for the peer's ACK
+    // before a small one (a channel open, a window adjustment) only adds a
+    // delayed-ACK round to each short exchange.
+    const int one = 1;
+    ::setsockopt(socket->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
   }
   if (params) params->Notify(kEventHandshakeStarted, 2);
   try {
@@ -301,6 +309,10 @@ void IKwSSH_v2_PortForward::AcceptLoop(std::shared_ptr<IKwListenerNode> listener
       std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptRetryMs));
       continue;
     }
+    // Data goes out as the gateway delivers it; the SSH packets are the
+    // batching, Nagle's delay would only add latency to short exchanges.
+    const int one = 1;
+    ::setsockopt(client->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     std::shared_ptr<IKwSsh2Channel> channel = channels.CreateChannel();
     if (!channel) {
       client->Shutdown();
