@@ -68,11 +68,6 @@ bool IKwSSH_v2_PortForward::IsClosed() const {
   return !s || s->IsShutDown() || (Flags() & kSsh2Closed) != 0;
 }
 
-size_t IKwSSH_v2_PortForward::ListenerCount() const {
-  std::lock_guard<std::mutex> lock(lock_);
-  return listeners_.size();
-}
-
 // ------------------------------------------------------------------ run
 
 bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMappingList* localMappings,

@@ -86,8 +86,6 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   void RequestRemoteForwards();
   // Closes every listener and waits up to 5000 ms for each accept thread.
   void CloseListenerSockets();
-  // The number of listeners that run.
-  size_t ListenerCount() const;
 
  protected:
   // Attaches the transport to the socket; a Disconnect that came first
