@@ -6,7 +6,6 @@
 
 #include "foundation/byte_string.h"
 #include "foundation/gateway_address.h"
-#include "foundation/hex_text.h"
 #include "foundation/xml_file.h"
 #include "foundation/xml_node.h"
 #include "platform/code_page.h"
@@ -74,16 +73,6 @@ bool AddPortEntry(const IKwXmlNode& port, IKwPortMappingList& list) {
   return list.AddMapping(host.GetString(), local, destPort, false) != nullptr;
 }
 
-// The stored password: hex text of the scrambled units. A text that does
-// not unscramble gives no password.
-void ReadStoredPassword(const char16_t* hex, IKwByteString& out) {
-  out.Empty();
-  IKwWideString text(hex);
-  HexDecodeWide(text);
-  if (!ScrambleStoredPassword(text, false)) return;
-  ToAnsi(out, text.GetString(), text.length);
-}
-
 }  // namespace
 
 bool ReadSessionProfile(const IKwProfileDisplay& window, IKwGatewaySession& session, const char16_t* path) {
@@ -142,7 +131,7 @@ bool ReadSessionProfile(const IKwProfileDisplay& window, IKwGatewaySession& sess
     }
     if (IKwXmlNode* password = IKwXmlNode::FindPath(nullptr, u"Password", autoLogin, false)) {
       const char16_t* stored = password->GetAttribute(u"Send", nullptr);
-      if (stored && stored[0]) ReadStoredPassword(stored, params.password);
+      if (stored && stored[0]) DecodeStoredPassword(stored, params.password);
     }
   }
   return true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hex_text.h"
 #include "foundation/home_folder_setting.h"
 #include "platform/code_page.h"
 #include "platform/registry_store.h"
@@ -95,6 +96,15 @@ bool ScrambleStoredPassword(IKwWideString& text, bool encrypt) {
   IKwByteString phrase;
   GetStoredPasswordPassPhrase(phrase);
   return ScrambleStoredPassword(text, encrypt, phrase.GetString(), size_t(phrase.length));
+}
+
+void DecodeStoredPassword(const char16_t* hex, IKwByteString& out) {
+  out.Empty();
+  if (!hex || !hex[0]) return;
+  IKwWideString text(hex);
+  HexDecodeWide(text);
+  if (!ScrambleStoredPassword(text, false) || text.length == 0) return;
+  out.AssignWide(text.GetString(), text.length, CP_ACP);
 }
 
 }  // namespace qvn

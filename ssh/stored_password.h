@@ -41,4 +41,9 @@ bool CryptWithPassphrase(const char* passPhrase, size_t passPhraseLength, uint8_
 bool ScrambleStoredPassword(IKwWideString& text, bool encrypt);
 bool ScrambleStoredPassword(IKwWideString& text, bool encrypt, const char* passPhrase, size_t passPhraseLength);
 
+// A stored password attribute (hex text of the scrambled units) to the 8-bit
+// ANSI password; an empty or absent text, or one that does not decipher,
+// gives an empty password.
+void DecodeStoredPassword(const char16_t* hex, IKwByteString& out);
+
 }  // namespace qvn

@@ -26,6 +26,7 @@
 #include "platform/code_page.h"
 #include "platform/message_box_flags.h"
 #include "platform/poll_event.h"
+#include "ssh/app_options.h"
 #include "ssh/gateway_session.h"
 #include "ssh/session_callback.h"
 #include "ssh/session_event_text.h"
@@ -241,6 +242,10 @@ int main(int argc, char** argv) {
     settings.InitFromCommandLine(argument.GetString(), profileText);
   }
   SetAppSettings(&settings);
+  // The options of that home: proxy server and cryptographic engine. The
+  // Login Agent switch has nothing to act on without a window.
+  IKwAppOptions options;
+  LoadAppOptions(settings, options, nullptr);
   std::string path = Utf8(profileText);
   if (!IsFile(path)) {
     IKwWideString folder;
@@ -286,6 +291,7 @@ int main(int argc, char** argv) {
       params.user.CopyFrom(request.answer);
     }
     params.callback = OnEvent;
+    session.settings.proxy = options.proxySettings.get();
     if (!session.StartThread()) {
       gRun.Line("Invalid or corrupted session configuration file.");
       gRun.Line("Connection to remote access gateway failed.");

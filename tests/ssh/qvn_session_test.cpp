@@ -11,6 +11,7 @@
 #include "forward_rig.h"
 #include "peers/echo_server.h"
 #include "peers/paramiko_forward_peer.h"
+#include "peers/proxy_peers.h"
 #include "peers/sshd_peer.h"
 #include "peers/tool_process.h"
 #include "support/free_port.h"
@@ -201,4 +202,39 @@ TEST(QvnSession, ChangedHostKeyIsNeverAccepted) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "SSH2 session denied."), lines.end());
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "Ready!"), lines.end());
   EXPECT_EQ(ReadWholeFile(home.file("Quorvane/ssh/known_hosts2")), line);
+}
+
+// The options file of the home names an HTTP proxy: the session reaches the
+// gateway through it and forwards as usual.
+TEST(QvnSession, ReachesTheGatewayThroughTheProxyOfTheOptionsFile) {
+  ParamikoForwardPeer gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  TinyproxyPeer proxy;
+  ASSERT_TRUE(proxy.Start(&error)) << error;
+  EchoServer echo;
+  TempDir home;
+  home.write("Quorvane/options.inx",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuorvaneOptions>\r\n<ProxyServer Type=\"1\" "
+             "Address=\"127.0.0.1\" Port=\"" +
+                 std::to_string(proxy.port()) + "\"/>\r\n</QuorvaneOptions>\r\n");
+  const int staticPort = FreeTcpPort();
+  WriteProfile(home, "p", "qvn", gateway.port(), {{0, staticPort, "127.0.0.1:" + std::to_string(echo.port())}});
+  ToolProcess tool;
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "--yes", "p"}));
+  ASSERT_TRUE(tool.WaitForStderr("[User Auth. | SSH2]")) << tool.Stderr();
+  ASSERT_TRUE(tool.WriteInput(gateway.options().password + "\n"));
+  ASSERT_TRUE(tool.WaitForLine("Ready!")) << tool.Stdout() << tool.Stderr();
+  std::vector<std::string> lines = tool.Lines();
+  const std::string using_ = "Using HTTP proxy server at 127.0.0.1 (PORT: " + std::to_string(proxy.port()) + ").";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), using_), lines.end()) << tool.Stdout();
+  EXPECT_TRUE(proxy.WaitForLog("CONNECT")) << proxy.Log();
+
+  auto s = ConnectLocal(staticPort);
+  ASSERT_TRUE(s);
+  const std::string data = PatternBytes(50000, 3);
+  ASSERT_TRUE(SendBytes(*s, data));
+  EXPECT_EQ(ReadBytes(*s, data.size()), data);
+  tool.Signal(SIGTERM);
+  EXPECT_EQ(tool.WaitForExit(15000), 0) << tool.Stdout();
 }
