@@ -12,6 +12,8 @@ a temporary folder and records, into OUT:
                                  authentication, global requests, channels)
   proxy-http-*.bin, proxy-socks4-*.bin, proxy-socks5-*.bin
                                  the proxies' replies as the client reads them
+  socks-client-*.bin             what curl sends to a SOCKS 4, 4a, 5 and
+                                 5-with-name proxy, request and first data
 
 The SSH client is paramiko (the messages are read where paramiko has
 deciphered them). Needs root for sshd's privilege separation.
@@ -314,6 +316,42 @@ def capture_dante(folder, out, target_port):
         process.wait(timeout=10)
 
 
+def capture_socks_clients(out):
+    """curl as the local client of a dynamic mapping: its SOCKS requests."""
+    # The forms that resolve locally need a name this machine knows.
+    for name, option, host in [
+        ("socks-client-4", "--socks4", "localhost"),
+        ("socks-client-4a", "--socks4a", "gw.example"),
+        ("socks-client-5", "--socks5", "localhost"),
+        ("socks-client-5-name", "--socks5-hostname", "gw.example"),
+    ]:
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        port = listener.getsockname()[1]
+        curl = subprocess.Popen(["curl", "-s", "-m", "10", option, "127.0.0.1:%d" % port,
+                                 "http://%s:8080/index.html" % host],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        conn, _ = listener.accept()
+        conn.settimeout(5)
+        data = conn.recv(4096)
+        if data[:1] == b"\x05":
+            conn.sendall(b"\x05\x00")  # no authentication
+            data += conn.recv(4096)
+            conn.sendall(b"\x05\x00\x00\x01\x7f\x00\x00\x01\x1f\x90")
+        else:
+            conn.sendall(b"\x00\x5a\x1f\x90\x7f\x00\x00\x01")
+        try:
+            data += conn.recv(4096)  # the HTTP request that follows
+        except socket.timeout:
+            pass
+        conn.close()
+        listener.close()
+        curl.wait(timeout=20)
+        with open(os.path.join(out, name + ".bin"), "wb") as f:
+            f.write(data)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -322,6 +360,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="qvn-capture-")
     try:
+        capture_socks_clients(out)
         capture_sshd(folder, out)
         # The proxies connect to an sshd, so their replies are followed by
         # its identification line, as the client sees them.

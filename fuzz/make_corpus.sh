@@ -122,6 +122,7 @@ for f in "$captures"/proxy-http-*.bin; do put proxy_http "$(basename "$f" .bin)"
 { printf '\x00'; cat "$captures/proxy-socks5-granted.bin"; } | put proxy_socks5 granted
 { printf '\x00'; cat "$captures/proxy-socks5-refused.bin"; } | put proxy_socks5 refused
 { printf '\x02'; cat "$captures/proxy-socks5-name.bin"; } | put proxy_socks5 granted-name
+for f in "$captures"/socks-client-*.bin; do put socks_server "$(basename "$f" .bin)" <"$f"; done
 # dante's reply to a user name and password: method 2, then version 1 success.
 { printf '\x01\x05\x02\x01\x00'; tail -c +3 "$captures/proxy-socks5-granted.bin"; } | put proxy_socks5 granted-password
 
@@ -133,5 +134,8 @@ BUILD_DIR="$root/build-fuzz" CMAKE_ARGS="-DQVN_BUILD_FUZZERS=ON -DQVN_BUILD_TEST
 # xmllint's layout of the profile, and the same file on one line.
 xmllint --format "$corpus/xml_reader/writer-profile.qvn" | put xml_reader xmllint-profile.qvn
 tr -d '\r\n\t' <"$corpus/xml_reader/writer-profile.qvn" | put xml_reader one-line-profile.qvn
+for f in writer-profile.qvn xmllint-profile.qvn one-line-profile.qvn; do
+  put session_profile "$f" <"$corpus/xml_reader/$f"
+done
 
 echo "seeds: $(find "$corpus" -type f | wc -l) files, $(du -sh "$corpus" | cut -f1)"

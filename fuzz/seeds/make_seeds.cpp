@@ -14,16 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "foundation/base64.h"
 #include "foundation/hex_text.h"
 #include "foundation/xml_file.h"
+#include "fuzz/support/engine_prefs.h"
+#include "fuzz/support/fuzz_user_key.h"
 #include "fuzz/support/key_file_answers.h"
 #include "fuzz/support/keyed_packet_source.h"
 #include "fuzz/support/packet_script.h"
 #include "platform/registry_store.h"
+#include "ssh/preset_ports.h"
 #include "ssh/private_key_file.h"
 #include "ssh/public_key_file.h"
 #include "ssh/ssh1_key_codec.h"
 #include "ssh/ssh1_private_key_file.h"
+#include "ssh/ssh2_kexinit.h"
+#include "ssh/ssh_reader.h"
 #include "ssh/ssh_writer.h"
 #include "ssh/stored_password.h"
 
@@ -281,6 +287,144 @@ void PacketSeeds(const std::string& captures) {
   }
 }
 
+
+// ------------------------------------------------- engine conversations
+
+// A message built field by field.
+struct Msg {
+  explicit Msg(uint8_t type) { SshWriter(bytes).PutByte(type); }
+  Msg& U32(uint32_t v) { SshWriter(bytes).PutUint32(v); return *this; }
+  Msg& Bool(bool v) { SshWriter(bytes).PutBool(v); return *this; }
+  Msg& Str(const std::string& v) { SshWriter(bytes).PutString(v); return *this; }
+  operator std::string() const { return Bytes(bytes); }
+  IKwByteString bytes;
+};
+
+// The server's KEXINIT with its first two lists replaced, so that our
+// client settles on the method and host key of the captured exchange.
+std::string NarrowKexInit(const std::string& kexinit, const std::string& method, const std::string& hostKey) {
+  SshReader r(kexinit.data() + 17, kexinit.size() - 17);
+  std::string lists[10];
+  for (std::string& list : lists) r.ReadString(list);
+  lists[0] = method;
+  lists[1] = hostKey;
+  IKwByteString out;
+  SshWriter w(out);
+  w.PutBytes(kexinit.data(), 17);
+  for (const std::string& list : lists) w.PutString(list);
+  w.PutBytes(r.Position(), r.Remaining());
+  return Bytes(out);
+}
+
+void KexSeeds(const std::string& captures) {
+  struct Capture {
+    const char* name;
+    const char* method;
+    const char* hostKey;
+  } const sessions[] = {{"sshd-group14-rsa", "diffie-hellman-group14-sha1", "ssh-rsa"},
+                        {"sshd-group1-dss", "diffie-hellman-group1-sha1", "ssh-dss"},
+                        {"sshd-gex-rsa", "diffie-hellman-group-exchange-sha1", "ssh-rsa"}};
+  for (const Capture& c : sessions) {
+    std::vector<std::string> messages = ReadMessages(captures + "/" + c.name + ".messages");
+    std::vector<std::string> kex;
+    for (const std::string& m : messages) {
+      kex.push_back(m);
+      if (uint8_t(m[0]) == 21) break;
+    }
+    if (kex.empty() || uint8_t(kex[0][0]) != 20) continue;
+    Put("kexinit", c.name, kex[0]);
+    Put("kex_exchange", c.name, fuzz::JoinMessages(kex));
+    kex[0] = NarrowKexInit(kex[0], c.method, c.hostKey);
+    Put("kex_exchange", std::string(c.name) + "-narrowed", fuzz::JoinMessages(kex));
+  }
+  IKwSsh2AlgorithmPrefs prefs;
+  fuzz::FillDefaultPrefs(prefs);
+  IKwByteString ours;
+  uint8_t cookie[kKexInitCookieLength] = {};
+  BuildKexInitPayload(prefs, cookie, ours);
+  Put("kexinit", "ours", Bytes(ours));
+}
+
+void UserAuthSeeds(const std::string& captures) {
+  // What sshd sent after the key exchange, as captured.
+  std::vector<std::string> messages = ReadMessages(captures + "/sshd-group14-rsa.messages");
+  std::vector<std::string> auth;
+  bool keyed = false;
+  for (const std::string& m : messages) {
+    if (keyed) auth.push_back(m);
+    if (uint8_t(m[0]) == 21) keyed = true;
+    if (keyed && uint8_t(m[0]) == 52) break;
+  }
+  Put("userauth_replies", "sshd-captured", fuzz::JoinMessages(auth));
+
+  // The conversations of each method, in the order the client asks.
+  const std::string accept = Msg(6).Str("ssh-userauth");
+  const std::string banner = Msg(53).Str("Authorised use only.\r\n").Str("");
+  const std::string success = Msg(52);
+  std::string line = fuzz::kFuzzUserPublicKey;
+  std::string base64 = line.substr(8, line.find(' ', 8) - 8);
+  IKwByteString blob;
+  blob.AppendBytes(base64.data(), int32_t(base64.size()));
+  blob.SetLength(Base64Decode(blob.buffer, nullptr, blob.length));
+  Put("userauth_replies", "publickey",
+      fuzz::JoinMessages({accept, banner, Msg(51).Str("publickey,password").Bool(false),
+                          Msg(60).Str("ssh-rsa").Str(Bytes(blob)), success}));
+  Put("userauth_replies", "keyboard-interactive",
+      fuzz::JoinMessages({accept, Msg(51).Str("keyboard-interactive").Bool(false),
+                          Msg(60).Str("PAM").Str("Answer both.").Str("").U32(2).Str("Password: ").Bool(false)
+                              .Str("Token: ").Bool(true),
+                          Msg(60).Str("").Str("").Str("").U32(0), success}));
+  Put("userauth_replies", "password-change",
+      fuzz::JoinMessages({accept, Msg(51).Str("password").Bool(false),
+                          Msg(60).Str("Your password has expired.").Str(""),
+                          Msg(51).Str("password").Bool(true), success}));
+  Put("userauth_replies", "none-accepted", fuzz::JoinMessages({accept, success}));
+}
+
+void ChannelSeeds(const std::string& captures) {
+  // Our channels: 1 waits for its confirmation, 2 is open, 3 has lost its
+  // local client.
+  Put("channel_messages", "every-message",
+      fuzz::JoinMessages({
+          Msg(91).U32(1).U32(42).U32(0x200000).U32(0x8000),
+          Msg(93).U32(2).U32(1000),
+          Msg(94).U32(2).Str("hello through the channel"),
+          Msg(95).U32(2).U32(1).Str("to stderr"),
+          Msg(94).U32(3).Str("to a client that has gone"),
+          Msg(98).U32(2).Str("exit-status").Bool(false).U32(0),
+          Msg(98).U32(2).Str("keepalive@openssh.com").Bool(true),
+          Msg(91).U32(2).U32(43).U32(100).U32(100),
+          Msg(96).U32(2),
+          Msg(97).U32(2),
+          Msg(92).U32(1).U32(2).Str("open failed").Str(""),
+          Msg(80).Str("keepalive@openssh.com").Bool(true),
+          Msg(90).Str("forwarded-tcpip").U32(5).U32(0x200000).U32(0x8000).Str("127.0.0.1").U32(2222)
+              .Str("127.0.0.1").U32(40000),
+          Msg(90).Str(kPresetDirectTcpipName).U32(6).U32(0x200000).U32(0x8000).U32(80).Str("10.0.0.1").U32(1),
+      }));
+  Put("channel_messages", "sshd-captured", ReadFile(captures + "/sshd-group14-rsa.messages"));
+}
+
+void PresetSeeds() {
+  auto entry = [](Msg& m, uint32_t local, uint32_t port, const std::string& host) {
+    m.U32(local).U32(port).Str(host);
+  };
+  Msg three(81);
+  three.U32(3);
+  entry(three, 9000, 80, "intranet.example");
+  entry(three, 0, 22, "dropped");
+  entry(three, 8000, 443, "web.example");
+  std::string reply = three;
+  Put("preset_ports", "three-entries", reply.substr(1));
+  Put("preset_ports", "short-last-entry", reply.substr(1, reply.size() - 6));
+  Msg big(81);
+  big.U32(2);
+  entry(big, 70000, 80, "port-too-high");
+  entry(big, 8080, 80, "taken-by-profile");
+  reply = big;
+  Put("preset_ports", "refused-entries", reply.substr(1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,5 +439,9 @@ int main(int argc, char** argv) {
   PasswordSeeds();
   KeySeeds(keys);
   PacketSeeds(captures);
+  KexSeeds(captures);
+  UserAuthSeeds(captures);
+  ChannelSeeds(captures);
+  PresetSeeds();
   return g_failures ? 1 : 0;
 }

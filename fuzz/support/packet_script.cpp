@@ -36,4 +36,10 @@ void AppendPlainPacket(const std::string& payload, std::string& wire) {
   wire.append(padding, '\0');
 }
 
+std::string PlainPacketsOf(const uint8_t* data, size_t size) {
+  std::string wire;
+  for (const std::string& m : SplitMessages(data, size)) AppendPlainPacket(m, wire);
+  return wire;
+}
+
 }  // namespace qvn::fuzz

@@ -19,4 +19,7 @@ std::string JoinMessages(const std::vector<std::string>& messages);
 // Appends an unkeyed packet around the payload (padding to 8 bytes).
 void AppendPlainPacket(const std::string& payload, std::string& wire);
 
+// The messages of an input as the wire carries them before keys are active.
+std::string PlainPacketsOf(const uint8_t* data, size_t size);
+
 }  // namespace qvn::fuzz

@@ -1,0 +1,48 @@
+// The local SOCKS server's request reader (SOCKS 4, 4a and 5) on any bytes
+// from a local client: it names a destination or refuses, never reads past
+// the request, and a request it takes names a host.
+
+#include <string>
+
+#include "fuzz/support/fake_peer.h"
+#include "fuzz/support/fuzz_check.h"
+#include "ssh/socks_server.h"
+
+using namespace qvn;
+
+namespace {
+
+std::string Unread(SharedSocket& socket) {
+  std::string rest;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = recv(socket.fd(), buffer, sizeof(buffer), MSG_DONTWAIT);
+    if (n <= 0) break;
+    rest.append(buffer, size_t(n));
+  }
+  return rest;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::FakePeer client;
+  client.SendAndEnd(data, size);
+  IKwSocksRequest request;
+  bool ok = ReadSocksRequest(*client.socket(), request, 10000);
+  std::string rest = Unread(*client.socket());
+  FUZZ_CHECK(rest.size() <= size);
+  if (ok) {
+    FUZZ_CHECK(request.version == 4 || request.version == 5);
+    FUZZ_CHECK(!request.host.empty());
+    // What the client sent after its request stays for the relay.
+    std::string input(reinterpret_cast<const char*>(data), size);
+    FUZZ_CHECK(input.compare(size - rest.size(), rest.size(), rest) == 0);
+    FUZZ_CHECK(size - rest.size() <= 1024);
+    SendSocksSuccess(*client.socket(), request.version);
+  } else if (request.version) {
+    SendSocksFailure(*client.socket(), request.version);
+  }
+  client.Drain();
+  return 0;
+}
