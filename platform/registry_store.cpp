@@ -154,10 +154,13 @@ std::string FormatValue(const std::u16string& name, uint32_t type, const uint8_t
   return line;
 }
 
+// A CR counts as a blank: the reader drops only one CR at a line end and a
+// rewrite writes none, so a line ending in more than one must not change
+// its meaning when the file is written again.
 std::string Trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t");
+  size_t a = s.find_first_not_of(" \t\r");
   if (a == std::string::npos) return std::string();
-  size_t b = s.find_last_not_of(" \t");
+  size_t b = s.find_last_not_of(" \t\r");
   return s.substr(a, b - a + 1);
 }
 

@@ -109,6 +109,29 @@ TEST(RegistryStore, NamesIgnoreCaseAndChangesKeepEverythingElse) {
   EXPECT_NE(ReadWholeFile(file).find("\n\n[Software\\New]\nA=sz:1\n"), std::string::npos);
 }
 
+TEST(RegistryStore, CarriageReturnsAtLineEndsMeanTheSameBeforeAndAfterARewrite) {
+  // A file whose line ends went through two CR LF conversions; the rewrite
+  // writes LF only, so lines must not read differently afterwards.
+  TempDir dir;
+  std::string file = dir.write("registry",
+                               "[Software\\Varnel\\Quorvane]\r\r\n"
+                               "HomeFolderPath=sz:/home/a\r\r\n"
+                               "[Software\\Other]\r\r\n"
+                               "X=sz:1\r\r");
+  RegistryStore store(file);
+  std::u16string text;
+  ASSERT_TRUE(store.ReadString(kKey, u"HomeFolderPath", text));
+  EXPECT_EQ(text, u"/home/a");
+  ASSERT_EQ(store.WriteString(kKey, u"New", u"2"), ERROR_SUCCESS);
+  ASSERT_TRUE(store.ReadString(kKey, u"New", text));
+  EXPECT_EQ(text, u"2");
+  ASSERT_TRUE(store.ReadString(kKey, u"HomeFolderPath", text));
+  EXPECT_EQ(text, u"/home/a");
+  ASSERT_TRUE(store.ReadString(u"Software\\Other", u"X", text));
+  EXPECT_EQ(text, u"1");
+  EXPECT_FALSE(store.ReadString(u"Software\\Other", u"New", text));
+}
+
 TEST(RegistryStore, QuerySizesAndMissingThings) {
   TempDir dir;
   RegistryStore store(dir.file("sub/registry"));
