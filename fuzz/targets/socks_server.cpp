@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the client sent after its request stays for the relay.
     std::string input(reinterpret_cast<const char*>(data), size);
     FUZZ_CHECK(input.compare(size - rest.size(), rest.size(), rest) == 0);
-    FUZZ_CHECK(size - rest.size() <= 1024);
+    // The version byte, a SOCKS 5 greeting (at most 256 bytes) and a request
+    // of at most 1024 bytes.
+    FUZZ_CHECK(size - rest.size() <= 1 + 256 + 1024);
     SendSocksSuccess(*client.socket(), request.version);
   } else if (request.version) {
     SendSocksFailure(*client.socket(), request.version);
