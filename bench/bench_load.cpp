@@ -127,7 +127,7 @@ int Run(const Options& o) {
   std::thread([&o, &client] {
     std::this_thread::sleep_for(std::chrono::seconds(o.timeout));
     PrintFailure(o, "time-out after " + std::to_string(o.timeout) + " s");
-    if (client.pid() > 0) ::kill(client.pid(), SIGKILL);
+    if (client.pid() > 0) ::kill(-client.pid(), SIGKILL);
     ::_exit(3);
   }).detach();
 

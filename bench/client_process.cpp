@@ -15,6 +15,7 @@ namespace qvn::bench {
 
 ClientProcess::~ClientProcess() {
   if (pid_ > 0 && !reaped_) Stop(5);
+  stopDrain_.store(true);
   if (drain_.joinable()) drain_.join();
   if (out_ >= 0) ::close(out_);
 }
@@ -37,6 +38,9 @@ bool ClientProcess::Start(const std::vector<std::string>& argv, const std::strin
     return false;
   }
   if (pid_ == 0) {
+    // A group of its own, so that stopping it also stops whatever it started
+    // (a wrapper such as perf or strace, OpenSSH's LocalCommand shell).
+    ::setpgid(0, 0);
     ::dup2(pipeFds[1], 1);
     if (errFd >= 0) ::dup2(errFd, 2);
     int devNull = ::open("/dev/null", O_RDONLY);
@@ -44,6 +48,7 @@ bool ClientProcess::Start(const std::vector<std::string>& argv, const std::strin
     ::execv(args[0], args.data());
     ::_exit(127);
   }
+  ::setpgid(pid_, pid_);  // also here: no signal may reach the group before it exists
   ::close(pipeFds[1]);
   if (errFd >= 0) ::close(errFd);
   out_ = pipeFds[0];
@@ -91,7 +96,13 @@ bool ClientProcess::WaitReady(int timeoutSeconds, std::string* error) {
 
 void ClientProcess::Drain() {
   char buf[4096];
-  for (;;) {
+  while (!stopDrain_.load()) {
+    // Bounded waits: a left-over process of the client's may keep the pipe
+    // open after the client itself ended.
+    pollfd p{out_, POLLIN, 0};
+    int r = ::poll(&p, 1, 100);
+    if (r < 0 && errno != EINTR) return;
+    if (r <= 0) continue;
     ssize_t k = ::read(out_, buf, sizeof(buf));
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) return;
@@ -148,17 +159,20 @@ uint64_t ClientProcess::StatusKb(const char* field) const {
 }
 
 int ClientProcess::Stop(int timeoutSeconds) {
-  if (Exited()) return status_;
+  if (Exited()) {
+    ::kill(-pid_, SIGTERM);  // what it left behind
+    return status_;
+  }
   // The signal is repeated: OpenSSH 9.2's client checks for it before it
   // sleeps in poll(), and one that lands in between waits for the next
   // timer (minutes).
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   for (int tick = 0; std::chrono::steady_clock::now() < deadline; ++tick) {
-    if (tick % 100 == 0) ::kill(pid_, SIGTERM);
+    if (tick % 100 == 0) ::kill(-pid_, SIGTERM);
     if (Exited()) return status_;
     ::usleep(5000);
   }
-  ::kill(pid_, SIGKILL);
+  ::kill(-pid_, SIGKILL);
   int st = 0;
   ::waitpid(pid_, &st, 0);
   reaped_ = true;

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -34,8 +35,8 @@ class ClientProcess {
   double CpuSeconds() const;
   // A "Vm..." field of /proc/PID/status in KiB (VmRSS, VmHWM); 0 if unknown.
   uint64_t StatusKb(const char* field) const;
-  // SIGTERM (repeated every half second), then SIGKILL after timeoutSeconds;
-  // the exit status or 128+signal.
+  // SIGTERM to its process group (repeated every half second), then SIGKILL
+  // after timeoutSeconds; the exit status or 128+signal.
   int Stop(int timeoutSeconds);
   std::string LastLines();
 
@@ -47,6 +48,7 @@ class ClientProcess {
   bool reaped_ = false;
   int status_ = 0;
   std::thread drain_;
+  std::atomic<bool> stopDrain_{false};
   std::mutex mutex_;
   std::deque<std::string> last_;
   std::string partial_;
