@@ -195,6 +195,13 @@ class IKwSSH_v2_TransportLayer {
   IKwSsh2PacketBuffer scratch_;  // payloads of SendPayload
   bool holding_ = false;         // a key exchange runs and our NEWKEYS is not out yet
   std::deque<IKwByteString> kept_;
+  // Random padding bytes, fetched a block at a time: one call into the
+  // generator serves a few hundred packets instead of one (each call costs
+  // the library a parameter look-up and a getpid()). Used bytes are wiped.
+  static constexpr size_t kPaddingPool = 4096;
+  uint8_t paddingPool_[kPaddingPool];
+  size_t paddingLeft_ = 0;
+  bool TakePadding(uint8_t* out, int32_t n);
 
   // Incoming state, session thread only.
   IKwSsh2DirectionKeys in_;

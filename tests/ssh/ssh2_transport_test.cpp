@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,6 +230,29 @@ TEST(PacketLayer, PaddingBeforeKeysFillsTheBlock) {
     EXPECT_EQ(LoadUint32(raw.data()), 1 + c.payload + c.padding);
     EXPECT_EQ(raw[4], c.padding) << c.payload;
     EXPECT_EQ(std::memcmp(raw.data() + 5, payload.data(), c.payload), 0);
+  }
+}
+
+TEST(PacketLayer, PaddingIsFreshRandomInEveryPacket) {
+  // Padding comes from a pool refilled a block at a time; across several
+  // refills no packet may repeat another's padding or get a used-up (wiped)
+  // part of the pool.
+  Wire wire;
+  IKwSSH_v2_TransportLayer t;
+  t.Attach(wire.a, nullptr);
+  auto payload = Payload(4, 1);  // 4 + 5 bytes of header: 7 bytes of padding
+  std::set<std::vector<uint8_t>> seen;
+  // Small rounds: a socket pair holds only so many tiny packets.
+  for (int round = 0; round < 40; ++round) {
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(t.SendPayload(payload.data(), payload.size()));
+    auto raw = Drain(*wire.b);
+    ASSERT_EQ(raw.size(), 50u * 16);
+    for (size_t at = 0; at < raw.size(); at += 16) {
+      ASSERT_EQ(raw[at + 4], 7);
+      std::vector<uint8_t> padding(raw.begin() + long(at) + 9, raw.begin() + long(at) + 16);
+      EXPECT_NE(padding, std::vector<uint8_t>(7, 0)) << "packet " << seen.size();
+      EXPECT_TRUE(seen.insert(padding).second) << "packet " << seen.size() << " repeats a padding";
+    }
   }
 }
 
