@@ -1,5 +1,9 @@
 #include "ssh/ssh2_transport.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -49,6 +53,13 @@ void IKwSSH_v2_TransportLayer::Attach(std::shared_ptr<SharedSocket> socket, IKwC
                                       const uint8_t* leftover, size_t leftoverLength) {
   socket_ = std::move(socket);
   params_ = params;
+  // Every packet goes out whole in one send(), so Nagle's algorithm can only
+  // hold a small packet (a channel open, an EOF, a window adjustment) until
+  // the gateway's delayed ACK: tens of milliseconds per short connection.
+  if (socket_) {
+    int one = 1;
+    ::setsockopt(socket_->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  }
   if (params) {
     V_C = &params->V_C;
     V_S = &params->V_S;
