@@ -395,8 +395,17 @@ void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
   SharedSocket& local = *channel.localSocket;
   bool localEof = false;
   bool writeShut = false;
+  // The wake event is drained only after poll() saw it set: every change is
+  // checked again below after the drain, and a later Set() makes the next
+  // poll() return at once, so nothing is missed and a busy stream saves a
+  // read() per packet.
+  bool wakeSeen = true;
+  // The last read filled its buffer: more is very likely waiting, so the
+  // next read goes first and poll() runs only when the socket is empty.
+  bool readAhead = false;
   for (;;) {
-    channel.wake.Reset();
+    if (wakeSeen) channel.wake.Reset();
+    wakeSeen = false;
     if ((channel.State() & kChannelClosedByUs) || local.IsShutDown() || IKwSSH_v2_CLI::IsClosed()) break;
     if (!channel.FlushQueue()) break;  // the local client stopped taking data
     ReplenishWindow(channel);
@@ -412,20 +421,26 @@ void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
     }
     const bool canRead = !localEof && !(peer & kPeerCloseReceived) && !(Flags() & kSsh2KexRunning) &&
                          ChannelDataLimit(channel) > 0;
-    const short events = short((canRead ? POLLIN : 0) | (queued ? POLLOUT : 0));
-    pollfd fds[3] = {{events ? local.fd() : -1, events, 0}, {local.WakeFd(), POLLIN, 0}, {channel.wake.fd(), POLLIN, 0}};
-    int r = ::poll(fds, 3, -1);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      break;
+    if (!(canRead && readAhead)) {
+      readAhead = false;
+      const short events = short((canRead ? POLLIN : 0) | (queued ? POLLOUT : 0));
+      pollfd fds[3] = {{events ? local.fd() : -1, events, 0}, {local.WakeFd(), POLLIN, 0}, {channel.wake.fd(), POLLIN, 0}};
+      int r = ::poll(fds, 3, -1);
+      if (r < 0) {
+        wakeSeen = true;
+        if (errno == EINTR) continue;
+        break;
+      }
+      wakeSeen = fds[2].revents != 0;
+      if (fds[1].revents) break;  // Stop
+      if (!canRead || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     }
-    if (fds[1].revents) break;  // Stop
-    if (!canRead || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     if (Flags() & kSsh2KexRunning) continue;  // began while we waited
     const uint32_t limit = ChannelDataLimit(channel);
     uint8_t* data = PrepareChannelData(channel, limit);
     if (!data) break;
     ssize_t got = ::recv(local.fd(), data, limit, MSG_DONTWAIT);
+    readAhead = got > 0 && uint32_t(got) == limit;
     if (got > 0) {
       if (channel.keepAlive) channel.keepAlive->outgoingTraffic.fetch_add(1, std::memory_order_relaxed);
       if (!SendPreparedChannelData(channel, uint32_t(got))) break;
