@@ -378,6 +378,8 @@ void UserAuthSeeds(const std::string& captures) {
       fuzz::JoinMessages({accept, Msg(51).Str("password").Bool(false),
                           Msg(60).Str("Your password has expired.").Str(""),
                           Msg(51).Str("password").Bool(true), success}));
+  Put("userauth_replies", "hostbased",
+      fuzz::JoinMessages({accept, Msg(51).Str("hostbased").Bool(false), Msg(51).Str("hostbased").Bool(false)}));
   Put("userauth_replies", "none-accepted", fuzz::JoinMessages({accept, success}));
 }
 

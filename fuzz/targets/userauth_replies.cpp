@@ -2,8 +2,9 @@
 // "none" probe's method list, failures with their lists, banners, password
 // change requests, keyboard-interactive INFO_REQUESTs, PK_OK, success, and
 // anything in between. The methods run in the order publickey (one RSA key
-// in the key folder, fuzz_user_key.h), keyboard-interactive, password; the
-// user answers a few prompts and then cancels. Every input ends the authentication, and it
+// in the key folder, fuzz_user_key.h), keyboard-interactive, password,
+// hostbased (the same key); the user answers a few prompts and then
+// cancels. Every input ends the authentication, and it
 // succeeds only if the server sent USERAUTH_SUCCESS.
 //
 // Input: the server's messages (packet_script.h), sent as unkeyed packets.
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   IKwSsh2AlgorithmPrefs prefs;
   fuzz::FillDefaultPrefs(prefs);
-  ParseAlgorithmPrefs("publickey,keyboard-interactive,password", prefs.userAuth, kAlgorithmGroupUserAuth,
+  ParseAlgorithmPrefs("publickey,keyboard-interactive,password,hostbased", prefs.userAuth, kAlgorithmGroupUserAuth,
                       int(sizeof(prefs.userAuth)));
   IKwConnectionParams params;
   params.user.AssignCString("alice");
