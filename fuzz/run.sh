@@ -65,7 +65,7 @@ wait_one() {
   names=("${names[@]:1}")
   if wait "$pid"; then
     local runs
-    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$logs/$name.log" | grep -o '[0-9]*$' || echo '?')"
+    runs="$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "$logs/$name.log" | tail -1 | grep -o '[0-9]*$' || echo '?')"
     echo "fuzz $name: clean, $runs inputs in ${seconds} s"
   else
     echo "fuzz $name: FINDING (log $logs/$name.log)" >&2
