@@ -137,5 +137,6 @@ tr -d '\r\n\t' <"$corpus/xml_reader/writer-profile.qvn" | put xml_reader one-lin
 for f in writer-profile.qvn xmllint-profile.qvn one-line-profile.qvn; do
   put session_profile "$f" <"$corpus/xml_reader/$f"
 done
+put options_file writer-options.inx <"$corpus/xml_reader/writer-options.inx"
 
 echo "seeds: $(find "$corpus" -type f | wc -l) files, $(du -sh "$corpus" | cut -f1)"
