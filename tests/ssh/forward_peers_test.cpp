@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "forward_rig.h"
 #include "forward_session.h"
 #include "peers/echo_server.h"
 #include "peers/paramiko_forward_peer.h"
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
+#include "peers/tunnel_clients.h"
 #include "peers/tunnel_targets.h"
 #include "platform/socket_io.h"
 #include "support/free_port.h"
@@ -20,67 +18,6 @@
 
 using namespace qvn;
 using namespace qvn::test;
-
-namespace {
-
-// A SOCKS 5 CONNECT to 127.0.0.1:port through a dynamic mapping; the reply
-// code (0 success), or -1 when no reply came.
-int Socks5Connect(SharedSocket& s, int port) {
-  if (!SendBytes(s, std::string("\x05\x01\x00", 3))) return -1;
-  if (ReadBytes(s, 2) != std::string("\x05\x00", 2)) return -1;
-  std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
-  request.push_back(char(port >> 8));
-  request.push_back(char(port & 0xFF));
-  if (!SendBytes(s, request)) return -1;
-  std::string reply = ReadBytes(s, 10);
-  return reply.size() == 10 ? uint8_t(reply[1]) : -1;
-}
-
-// Sends `size` bytes and reads the echo at the same time; true when the
-// echo's SHA-256 matches what was sent.
-bool EchoTransfer(SharedSocket& s, size_t size, uint32_t seed, std::string* why) {
-  const std::string sent = PatternBytes(size, seed);
-  std::thread writer([&] {
-    SendBytes(s, sent);
-    ::shutdown(s.fd(), SHUT_WR);
-  });
-  std::string back = ReadBytes(s, size, 60000);
-  bool ended = ReadsEnd(s, 20000);
-  writer.join();
-  if (Sha256Hex(back) != Sha256Hex(sent)) {
-    *why = "echo of " + std::to_string(size) + " bytes came back as " + std::to_string(back.size()) + " bytes, " +
-           Sha256Hex(back);
-    return false;
-  }
-  if (!ended) *why = "no end after the echo";
-  return ended;
-}
-
-// `count` clients at once, each through its own connection.
-void ManyEchoes(int count, size_t size, const std::function<std::shared_ptr<SharedSocket>(int)>& connect) {
-  std::vector<std::thread> clients;
-  std::atomic<int> good{0};
-  std::mutex mutex;
-  std::vector<std::string> failures;
-  for (int i = 0; i < count; ++i) {
-    clients.emplace_back([&, i] {
-      std::string why;
-      auto s = connect(i);
-      if (!s) {
-        why = "no connection";
-      } else if (EchoTransfer(*s, size + size_t(i) * 997, uint32_t(i), &why)) {
-        ++good;
-        return;
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      failures.push_back(std::to_string(i) + ": " + why);
-    });
-  }
-  for (auto& t : clients) t.join();
-  EXPECT_EQ(good.load(), count) << testing::PrintToString(failures);
-}
-
-}  // namespace
 
 // Static and dynamic mappings side by side, many connections at once in
 // both directions, then Stop ends the session within the waits.

@@ -188,48 +188,4 @@ bool ForwardRig::WaitForEvent(int32_t code, intptr_t data, int timeoutMs) const 
   return true;
 }
 
-std::shared_ptr<SharedSocket> ConnectLocal(int port, int receiveBuffer) {
-  auto s = SharedSocket::CreateTcp();
-  if (!s) return nullptr;
-  if (receiveBuffer > 0) setsockopt(s->fd(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(uint16_t(port));
-  if (ConnectSocket(*s, a, Deadline::AfterMs(10000)) != IoStatus::kOk) return nullptr;
-  return s;
-}
-
-bool SendBytes(SharedSocket& s, const std::string& bytes) {
-  return SendAll(s, bytes.data(), bytes.size(), Deadline::AfterMs(20000)).ok();
-}
-
-std::string ReadBytes(SharedSocket& s, size_t n, int timeoutMs) {
-  std::string out(n, '\0');
-  IoResult r = ReceiveExactly(s, out.data(), n, Deadline::AfterMs(timeoutMs));
-  out.resize(r.bytes);
-  return out;
-}
-
-bool ReadsEnd(SharedSocket& s, int timeoutMs) {
-  char c;
-  Deadline deadline = Deadline::AfterMs(timeoutMs);
-  for (;;) {
-    IoResult r = ReceiveSome(s, &c, 1, deadline);
-    if (r.status == IoStatus::kClosed) return true;
-    if (r.status == IoStatus::kError) return errno == ECONNRESET || WSAGetLastError() == 10054;
-    if (!r.ok()) return false;
-  }
-}
-
-std::string PatternBytes(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (size_t i = 0; i < n; ++i) {
-    x = x * 1103515245u + 12345u;
-    s[i] = char(x >> 16);
-  }
-  return s;
-}
-
 }  // namespace qvn::test

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "peers/tunnel_clients.h"
 #include "platform/socket.h"
 #include "platform/sync_event.h"
 #include "ssh/connection_params.h"
@@ -112,14 +113,5 @@ class ForwardRig {
   std::vector<std::pair<int32_t, intptr_t>> codes_;
   std::vector<std::string> lines_;
 };
-
-// A local TCP client of a mapping.
-std::shared_ptr<SharedSocket> ConnectLocal(int port, int receiveBuffer = 0);
-bool SendBytes(SharedSocket& s, const std::string& bytes);
-// Exactly n bytes (fewer on time-out or end).
-std::string ReadBytes(SharedSocket& s, size_t n, int timeoutMs = 10000);
-// True when the peer closed (a read gives end of stream) within the time.
-bool ReadsEnd(SharedSocket& s, int timeoutMs = 10000);
-std::string PatternBytes(size_t n, uint32_t seed);
 
 }  // namespace qvn::test
