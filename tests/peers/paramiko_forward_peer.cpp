@@ -26,6 +26,10 @@ bool ParamikoForwardPeer::Start(std::string* error) {
     argv.push_back("--refuse-port");
     argv.push_back(std::to_string(port));
   }
+  for (const auto& [port, bytes] : options_.cutAfter) {
+    argv.push_back("--cut");
+    argv.push_back(std::to_string(port) + ":" + std::to_string(bytes));
+  }
   if (!process_.Start(argv, dir_.file("log"))) {
     if (error) *error = "python3 did not start";
     return false;

@@ -13,6 +13,7 @@
 //   EXPECT_TRUE(gateway.WaitForLog("OPEN direct-tcpip 127.0.0.1 8080"));
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct ParamikoForwardOptions {
   uint64_t maxPacket = 1u << 15;
   std::vector<ParamikoPresetEntry> presets;
   std::vector<int> refusePorts;
+  // Destination port -> bytes from the client after which the gateway ends
+  // such channels with a bare CHANNEL_CLOSE (logged "CUT port").
+  std::map<int, uint64_t> cutAfter;
 };
 
 class ParamikoForwardPeer {

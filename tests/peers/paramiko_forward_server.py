@@ -9,11 +9,15 @@ maximum packets far outside OpenSSH's (huge windows, tiny packets).
 
     paramiko_forward_server.py --host-key FILE --user U --password P
         [--window N] [--max-packet N] [--preset LOCAL:DEST:HOST ...]
-        [--refuse-port PORT ...]
+        [--refuse-port PORT ...] [--cut PORT:BYTES ...]
 
 Prints "LISTENING <port>" once it accepts connections, and one line per
 event ("OPEN direct-tcpip host port", "OPEN preset PORT", "GLOBAL name",
-"REFUSED ...") for the test to check.
+"REFUSED ...", "CUT port") for the test to check.
+
+--cut makes the gateway end channels to that destination port abruptly:
+once BYTES bytes from the client have been relayed it sends
+SSH_MSG_CHANNEL_CLOSE alone (no EOF before it) and relays nothing more.
 """
 
 import argparse
@@ -106,19 +110,34 @@ class Gateway(paramiko.ServerInterface):
         return tuple(reply)
 
 
-def pump(source, sink, on_end):
+def cut_channel(channel):
+    # CHANNEL_CLOSE alone, without an EOF first, while data still flows.
+    m = paramiko.Message()
+    m.add_byte(paramiko.common.cMSG_CHANNEL_CLOSE)
+    m.add_int(channel.remote_chanid)
+    with channel.lock:
+        channel._set_closed()
+    channel.transport._send_user_message(m)
+
+
+def pump(source, sink, on_end, cut_after=None, on_cut=None):
+    relayed = 0
     try:
         while True:
             data = source.recv(65536)
             if not data:
                 break
             sink.sendall(data)
+            relayed += len(data)
+            if cut_after is not None and relayed >= cut_after:
+                on_cut()
+                break
     except Exception:
         pass
     on_end()
 
 
-def serve_channel(channel, target):
+def serve_channel(channel, target, cut_after):
     try:
         local = socket.create_connection(target, timeout=10)
         local.settimeout(None)
@@ -141,7 +160,11 @@ def serve_channel(channel, target):
         done.set()
 
     a = threading.Thread(target=pump, args=(local, channel, local_ended), daemon=True)
-    b = threading.Thread(target=pump, args=(channel, local, channel_ended), daemon=True)
+    def cut():
+        log("CUT %d" % target[1])
+        cut_channel(channel)
+
+    b = threading.Thread(target=pump, args=(channel, local, channel_ended, cut_after, cut), daemon=True)
     a.start()
     b.start()
     a.join()
@@ -166,12 +189,18 @@ def serve_connection(client, args, host_key):
         if target is None:
             channel.close()
             continue
-        threading.Thread(target=serve_channel, args=(channel, target), daemon=True).start()
+        cut_after = args.cut.get(target[1])
+        threading.Thread(target=serve_channel, args=(channel, target, cut_after), daemon=True).start()
 
 
 def preset_entry(text):
     local, dest, host = text.split(":", 2)
     return (int(local), int(dest), host)
+
+
+def cut_entry(text):
+    port, count = text.split(":", 1)
+    return (int(port), int(count))
 
 
 def main():
@@ -183,7 +212,9 @@ def main():
     parser.add_argument("--max-packet", type=int, default=2 ** 15)
     parser.add_argument("--preset", type=preset_entry, action="append", default=[])
     parser.add_argument("--refuse-port", type=int, action="append", default=[])
+    parser.add_argument("--cut", type=cut_entry, action="append", default=[])
     args = parser.parse_args()
+    args.cut = dict(args.cut)
 
     allow_any_window()
     remember_preset_opens()

@@ -1,10 +1,12 @@
 #include "peers/sshd_peer.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "support/free_port.h"
+#include "support/process_status.h"
 
 namespace qvn::test {
 
@@ -108,6 +110,17 @@ bool SshdPeer::Start(std::string* error) {
   return false;
 }
 
-void SshdPeer::Stop() { process_.Stop(); }
+int SshdPeer::SignalConnections(int signal) {
+  if (!process_.IsRunning()) return 0;
+  std::vector<pid_t> serving = ProcessDescendants(process_.pid());
+  for (pid_t p : serving) ::kill(p, signal);
+  return int(serving.size());
+}
+
+void SshdPeer::Stop() {
+  // First, while the listener still reaps them (also when frozen).
+  SignalConnections(SIGKILL);
+  process_.Stop();
+}
 
 }  // namespace qvn::test

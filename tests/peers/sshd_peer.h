@@ -58,8 +58,14 @@ class SshdPeer {
   // it listens; retries on another port when the port was taken. On failure
   // *error (when given) says why and Log() holds sshd's output.
   bool Start(std::string* error = nullptr);
+  // Also ends the processes that serve connections: sshd gives each its own
+  // session, so stopping the listener alone would leave them running.
   void Stop();
   bool IsRunning() { return process_.IsRunning(); }
+  // Sends a signal to every process serving a connection (not the
+  // listener); how many there were. SIGKILL kills the gateway in the middle
+  // of a transfer, SIGSTOP freezes it, SIGCONT lets it go on.
+  int SignalConnections(int signal);
 
   int port() const { return port_; }
   const std::string& folder() const { return dir_.path(); }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -111,6 +112,53 @@ void ManyEchoes(int count, size_t size, const std::function<std::shared_ptr<Shar
   }
   for (auto& t : clients) t.join();
   EXPECT_EQ(good.load(), count) << testing::PrintToString(failures);
+}
+
+EndlessEcho::EndlessEcho(std::shared_ptr<SharedSocket> socket)
+    : socket_(std::move(socket)), block_(PatternBytes(1 << 20, 77)) {
+  writer_ = std::thread([this] {
+    while (SendAll(*socket_, block_.data(), block_.size(), Deadline::AfterMs(120000)).ok()) {
+    }
+    ++ended_;
+  });
+  reader_ = std::thread([this] {
+    char buffer[65536];
+    uint64_t at = 0;
+    for (;;) {
+      IoResult r = ReceiveSome(*socket_, buffer, sizeof(buffer), Deadline::AfterMs(120000));
+      if (!r.ok() || r.bytes == 0) break;
+      for (size_t i = 0; i < r.bytes; ++i) {
+        if (buffer[i] != block_[(at + i) % block_.size()]) intact_.store(false);
+      }
+      at += r.bytes;
+      echoed_.store(at);
+    }
+    ++ended_;
+  });
+}
+
+EndlessEcho::~EndlessEcho() {
+  socket_->Shutdown();
+  writer_.join();
+  reader_.join();
+}
+
+bool EndlessEcho::WaitForEchoed(uint64_t n, int timeoutMs) const {
+  Deadline deadline = Deadline::AfterMs(timeoutMs);
+  while (echoed_.load() < n) {
+    if (deadline.Expired() || ended_.load() == 2) return echoed_.load() >= n;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool EndlessEcho::WaitForEnd(int timeoutMs) {
+  Deadline deadline = Deadline::AfterMs(timeoutMs);
+  while (ended_.load() < 2) {
+    if (deadline.Expired()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace qvn::test

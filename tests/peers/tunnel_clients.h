@@ -4,11 +4,13 @@
 // transfers (every byte compared by SHA-256) one at a time or many at once.
 // Every wait has a deadline.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/socket.h"
 
@@ -36,5 +38,33 @@ bool EchoTransfer(SharedSocket& s, size_t size, uint32_t seed, std::string* why)
 // `connect`, null for none), client i echoing size + i * 997 bytes; fails
 // the test (EXPECT) listing every client that went wrong.
 void ManyEchoes(int count, size_t size, const std::function<std::shared_ptr<SharedSocket>(int)>& connect);
+
+// An echo that never ends by itself: one thread sends a repeating pattern
+// until its sends fail, another reads the echo and checks every byte, until
+// the connection ends. For faults in the middle of a transfer.
+class EndlessEcho {
+ public:
+  explicit EndlessEcho(std::shared_ptr<SharedSocket> socket);
+  ~EndlessEcho();
+  EndlessEcho(const EndlessEcho&) = delete;
+  EndlessEcho& operator=(const EndlessEcho&) = delete;
+
+  // True once at least n bytes came back.
+  bool WaitForEchoed(uint64_t n, int timeoutMs = 20000) const;
+  // True once both directions have ended (the connection was closed or reset).
+  bool WaitForEnd(int timeoutMs = 20000);
+  uint64_t echoed() const { return echoed_.load(); }
+  // Every byte that came back was the one sent at that offset.
+  bool intact() const { return intact_.load(); }
+
+ private:
+  std::shared_ptr<SharedSocket> socket_;
+  std::string block_;
+  std::atomic<uint64_t> echoed_{0};
+  std::atomic<bool> intact_{true};
+  std::atomic<int> ended_{0};
+  std::thread writer_;
+  std::thread reader_;
+};
 
 }  // namespace qvn::test

@@ -1,5 +1,8 @@
 #include "forward_session.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/message_box_flags.h"
 #include "ssh/session_callback.h"
 #include "ssh/ssh2_algorithm_prefs_reader.h"
@@ -11,6 +14,13 @@ ForwardSession::ForwardSession(int gatewayPort, const std::string& user, const s
   SetAppSettings(&settings_);
   session = std::make_unique<IKwGatewaySession>();
   events.Attach(*session);
+  // The engine is made as usual; the test only keeps a weak look at it.
+  session->SetSsh2EngineFactory([this] {
+    std::shared_ptr<IKwSSH_v2_PortForward> engine = CreateSsh2PortForward();
+    std::lock_guard<std::mutex> lock(engineLock_);
+    engine_ = engine;
+    return engine;
+  });
   // A new host key is accepted, as a user would on first contact.
   events.onEvent = [](int32_t code, intptr_t data) {
     if (code == kEventMessageBox) {
@@ -48,6 +58,24 @@ int ForwardSession::Port(int n) {
   IKwPortMapping* m = mappings().first;
   while (m && n-- > 0) m = m->next;
   return m ? m->localPort : 0;
+}
+
+int ForwardSession::ChannelCount() const {
+  std::shared_ptr<IKwSSH_v2_PortForward> engine;
+  {
+    std::lock_guard<std::mutex> lock(engineLock_);
+    engine = engine_.lock();
+  }
+  return engine ? int(engine->channels.Count()) : -1;
+}
+
+bool ForwardSession::WaitForChannelCount(int n, int timeoutMs) const {
+  Deadline deadline = Deadline::AfterMs(timeoutMs);
+  while (ChannelCount() != n) {
+    if (deadline.Expired()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 bool ForwardSession::Stop(uint32_t timeoutMs) {

@@ -5,6 +5,7 @@
 // and the events recorded as the connection log.
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "foundation/app_settings.h"
@@ -33,6 +34,10 @@ class ForwardSession {
   // Stop, then the end of the session thread; false when it did not end in time.
   bool Stop(uint32_t timeoutMs = 15000);
   std::string Log() const { return events.Dump(); }
+  // Channels in the engine's list (-1 before the engine exists or once it
+  // is gone); true once the count is n.
+  int ChannelCount() const;
+  bool WaitForChannelCount(int n, int timeoutMs = 20000) const;
 
   std::unique_ptr<IKwGatewaySession> session;
   EventRecorder events;
@@ -40,6 +45,8 @@ class ForwardSession {
  private:
   TempDir home_;
   CAppSettings settings_;
+  mutable std::mutex engineLock_;
+  std::weak_ptr<IKwSSH_v2_PortForward> engine_;
 };
 
 }  // namespace qvn::test

@@ -12,6 +12,7 @@
 #include "peers/echo_server.h"
 #include "peers/paramiko_forward_peer.h"
 #include "peers/proxy_peers.h"
+#include "peers/session_profile.h"
 #include "peers/sshd_peer.h"
 #include "peers/tool_process.h"
 #include "support/free_port.h"
@@ -19,36 +20,6 @@
 
 using namespace qvn;
 using namespace qvn::test;
-
-namespace {
-
-struct Mapping {
-  int type;  // 0 static, 1 dynamic
-  int local;
-  std::string destination;
-};
-
-// Writes a profile into the home's profiles folder; returns its name.
-std::string WriteProfile(const TempDir& home, const std::string& name, const std::string& user, int gatewayPort,
-                         const std::vector<Mapping>& mappings, const std::string& methods = "password") {
-  std::string ports;
-  for (const Mapping& m : mappings) {
-    ports += "<Port Type=\"" + std::to_string(m.type) + "\" Local=\"" + std::to_string(m.local) + "\"" +
-             (m.destination.empty() ? std::string() : " DestAddr=\"" + m.destination + "\"") + "/>";
-  }
-  home.write("Quorvane/session.profiles/" + name + ".qvn",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuorvaneProfile>\r\n"
-             "<Local BindIP=\"127.0.0.1\"><PortMap UseServerPresetPorts=\"0\">" +
-                 ports +
-                 "</PortMap></Local>\r\n"
-                 "<Remote Address=\"" +
-                 user + "@127.0.0.1:" + std::to_string(gatewayPort) +
-                 "\"><SSH KeepAliveIdleTime=\"0\"><UserAuth Methods=\"" + methods +
-                 "\"/></SSH></Remote>\r\n</QuorvaneProfile>\r\n");
-  return name;
-}
-
-}  // namespace
 
 TEST(QvnSession, BadArgumentsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
@@ -214,10 +185,7 @@ TEST(QvnSession, ReachesTheGatewayThroughTheProxyOfTheOptionsFile) {
   ASSERT_TRUE(proxy.Start(&error)) << error;
   EchoServer echo;
   TempDir home;
-  home.write("Quorvane/options.inx",
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuorvaneOptions>\r\n<ProxyServer Type=\"1\" "
-             "Address=\"127.0.0.1\" Port=\"" +
-                 std::to_string(proxy.port()) + "\"/>\r\n</QuorvaneOptions>\r\n");
+  WriteProxyOptions(home, 1, proxy.port());
   const int staticPort = FreeTcpPort();
   WriteProfile(home, "p", "qvn", gateway.port(), {{0, staticPort, "127.0.0.1:" + std::to_string(echo.port())}});
   ToolProcess tool;
