@@ -406,10 +406,14 @@ void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
   for (;;) {
     if (wakeSeen) channel.wake.Reset();
     wakeSeen = false;
-    if ((channel.State() & kChannelClosedByUs) || local.IsShutDown() || IKwSSH_v2_CLI::IsClosed()) break;
+    const uint8_t peer = channel.PeerState();
+    // Our answer to the gateway's CLOSE marks the channel closed by us as
+    // well; what the gateway sent before its CLOSE still goes to the client
+    // (below, until the queue is empty).
+    const bool closedByUs = (channel.State() & kChannelClosedByUs) && !(peer & kPeerCloseReceived);
+    if (closedByUs || local.IsShutDown() || IKwSSH_v2_CLI::IsClosed()) break;
     if (!channel.FlushQueue()) break;  // the local client stopped taking data
     ReplenishWindow(channel);
-    const uint8_t peer = channel.PeerState();
     const bool queued = channel.HasQueuedData();
     if (!queued) {
       if (peer & kPeerCloseReceived) break;
