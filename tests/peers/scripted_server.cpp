@@ -101,10 +101,24 @@ void ScriptedServer::AcceptLoop() {
       return;
     }
     open_.push_back(s);
-    threads_.emplace_back([this, s] {
-      ScriptedConnection c(s, stop_);
-      script_(c);
-      s->Shutdown();
+    threads_.emplace_back([this, s]() mutable {
+      bool reset = false;
+      {
+        ScriptedConnection c(s, stop_);
+        script_(c);
+        reset = c.resetAtEnd();
+      }
+      if (reset) {
+        // Closing with a zero linger time sends RST; this thread holds the
+        // last reference once the server forgets the socket.
+        linger abort{1, 0};
+        ::setsockopt(s->fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase(open_, s);
+      } else {
+        s->Shutdown();
+      }
+      s.reset();
       ++done_;
     });
   }

@@ -47,11 +47,16 @@ class ScriptedConnection {
   void HoldUntilStopped(int maxMs = 120000);
   // Everything read so far on this connection.
   const std::string& received() const { return received_; }
+  // When the script returns, the connection is reset (RST) instead of
+  // closed in order.
+  void ResetAtEnd() { resetAtEnd_ = true; }
+  bool resetAtEnd() const { return resetAtEnd_; }
 
  private:
   std::shared_ptr<SharedSocket> socket_;
   Event& stop_;
   std::string received_;
+  bool resetAtEnd_ = false;
 };
 
 class ScriptedServer {

@@ -35,7 +35,7 @@ int Threads() {
 }
 
 // True once this process runs no more threads than `count`.
-bool WaitForThreads(int count, int timeoutMs = 20000) {
+[[maybe_unused]] bool WaitForThreads(int count, int timeoutMs = 20000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Threads() > count) {
     if (std::chrono::steady_clock::now() >= end) return false;
@@ -99,4 +99,151 @@ TEST(FaultPeers, DataBeforeTheGatewaysCloseReachesASlowClient) {
     EXPECT_TRUE(fs.WaitForChannelCount(0)) << fs.ChannelCount();
     EXPECT_TRUE(fs.Stop()) << fs.Log();
   }
+}
+
+namespace {
+
+// Sends until a send fails (the tunnel reset or closed the connection);
+// true when that happened within the time.
+bool WritesFail(SharedSocket& s, int timeoutMs = 20000) {
+  const std::string block = PatternBytes(65536, 9);
+  Deadline deadline = Deadline::AfterMs(timeoutMs);
+  while (!deadline.Expired()) {
+    IoResult r = SendAll(s, block.data(), block.size(), Deadline::AfterMs(200));
+    if (r.status == IoStatus::kError || r.status == IoStatus::kClosed) return true;
+  }
+  return false;
+}
+
+// Closes with a zero linger time: the tunnel gets RST, not an orderly end.
+void ResetConnection(std::shared_ptr<SharedSocket>& s) {
+  linger abort{1, 0};
+  ::setsockopt(s->fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+  s.reset();
+}
+
+}  // namespace
+
+// One channel after another is ended by a fault while two others carry
+// data: the destination closes or resets in the middle of a client's upload
+// (the client, which only writes, must learn it), the local client resets
+// in the middle of an echo, sshd refuses the destination (PermitOpen) to a
+// static and to a SOCKS client. Each fault frees exactly its channel; the
+// steady connection keeps echoing after every one, the endless one stays
+// intact, and every listener still serves new connections at the end.
+TEST(FaultPeers, ChannelFaultsEndOnlyTheirOwnChannel) {
+  auto account = EnsureTestAccount();
+  if (!account) GTEST_SKIP() << "the test account needs root";
+  EchoServer echo;
+  auto readThenEnd = [](bool reset) {
+    return [reset](ScriptedConnection& c) {
+      c.Read(256 * 1024, 20000);
+      if (reset) c.ResetAtEnd();
+    };
+  };
+  ScriptedServer closer(readThenEnd(false));
+  ScriptedServer resetter(readThenEnd(true));
+  RefusingPort refused;
+  SshdOptions options = PasswordSshd();
+  options.config["PermitOpen"] = "127.0.0.1:" + std::to_string(echo.port()) + " 127.0.0.1:" +
+                                 std::to_string(closer.port()) + " 127.0.0.1:" + std::to_string(resetter.port());
+  SshdPeer sshd(options);
+  std::string error;
+  ASSERT_TRUE(sshd.Start(&error)) << error;
+  ForwardSession fs(sshd.port(), account->name, account->password);
+  fs.AddStatic(echo.port());
+  fs.AddDynamic();
+  fs.AddStatic(closer.port());
+  fs.AddStatic(resetter.port());
+  fs.AddStatic(refused.port());
+  ASSERT_TRUE(fs.Start()) << fs.Log() << sshd.Log();
+  const int echoPort = fs.Port(0), socksPort = fs.Port(1);
+
+  auto steady = ConnectLocal(echoPort);
+  ASSERT_TRUE(steady);
+  auto endlessSocket = ConnectLocal(socksPort);
+  ASSERT_TRUE(endlessSocket);
+  ASSERT_EQ(Socks5Connect(*endlessSocket, echo.port()), 0);
+  auto endless = std::make_unique<EndlessEcho>(std::move(endlessSocket));
+  ASSERT_TRUE(endless->WaitForEchoed(1 << 20));
+  uint32_t round = 0;
+  auto steadyEchoes = [&] {
+    const std::string data = PatternBytes(256 * 1024, ++round);
+    std::thread writer([&] { SendBytes(*steady, data); });
+    std::string back = ReadBytes(*steady, data.size(), 20000);
+    writer.join();
+    return back == data;
+  };
+  ASSERT_TRUE(steadyEchoes());
+  ASSERT_TRUE(fs.WaitForChannelCount(2)) << fs.ChannelCount();
+
+  struct Case {
+    const char* what;
+    std::function<void()> fault;
+  } cases[] = {
+      {"the destination closes while the client only writes",
+       [&] {
+         auto s = ConnectLocal(fs.Port(2));
+         ASSERT_TRUE(s);
+         EXPECT_TRUE(WritesFail(*s)) << "the client was never told";
+         EXPECT_TRUE(closer.WaitForScriptsDone(1));
+       }},
+      {"the destination resets while the client only writes",
+       [&] {
+         auto s = ConnectLocal(fs.Port(3));
+         ASSERT_TRUE(s);
+         EXPECT_TRUE(WritesFail(*s)) << "the client was never told";
+         EXPECT_TRUE(ReadsEnd(*s));
+       }},
+      {"the local client resets in the middle of an echo",
+       [&] {
+         auto s = ConnectLocal(echoPort);
+         ASSERT_TRUE(s);
+         const std::string data = PatternBytes(4 << 20, 3);
+         std::thread writer([&] { SendBytes(*s, data); });
+         EXPECT_EQ(ReadBytes(*s, 1 << 20, 20000), data.substr(0, 1 << 20));
+         ::shutdown(s->fd(), SHUT_WR);  // ends the writer; the reset follows at once
+         writer.join();
+         ResetConnection(s);
+       }},
+      {"PermitOpen refuses a static mapping's destination",
+       [&] {
+         auto s = ConnectLocal(fs.Port(4));
+         ASSERT_TRUE(s);
+         EXPECT_TRUE(ReadsEnd(*s));
+       }},
+      {"PermitOpen refuses a SOCKS client's destination",
+       [&] {
+         auto s = ConnectLocal(socksPort);
+         ASSERT_TRUE(s);
+         EXPECT_EQ(Socks5Connect(*s, refused.port()), 1);
+         EXPECT_TRUE(ReadsEnd(*s));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.fault();
+    EXPECT_TRUE(fs.WaitForChannelCount(2)) << fs.ChannelCount() << " channels";
+    EXPECT_TRUE(steadyEchoes());
+  }
+  EXPECT_TRUE(sshd.WaitForLog("but the request was denied")) << sshd.Log();
+
+  // Every listener still serves new connections.
+  for (int mapping : {0, 1}) {
+    auto s = ConnectLocal(fs.Port(mapping));
+    ASSERT_TRUE(s);
+    if (mapping == 1) {
+      ASSERT_EQ(Socks5Connect(*s, echo.port()), 0);
+    }
+    std::string why;
+    EXPECT_TRUE(EchoTransfer(*s, 3 << 20, 40 + mapping, &why)) << why;
+  }
+  EXPECT_TRUE(endless->intact());
+  const uint64_t carried = endless->echoed();
+  EXPECT_TRUE(endless->WaitForEchoed(carried + (1 << 20)));
+  endless.reset();
+  ::shutdown(steady->fd(), SHUT_WR);
+  EXPECT_TRUE(ReadsEnd(*steady));
+  EXPECT_TRUE(fs.WaitForChannelCount(0)) << fs.ChannelCount();
+  EXPECT_TRUE(fs.Stop()) << fs.Log();
 }
