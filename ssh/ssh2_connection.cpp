@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "foundation/wide_string.h"
 #include "platform/code_page.h"
@@ -35,6 +36,15 @@ bool SendSmall(IKwSSH_v2_TransportLayer& t, uint8_t message, uint32_t recipient)
   uint8_t payload[5] = {message};
   StoreUint32(payload + 1, recipient);
   return t.SendPayload(payload, sizeof(payload));
+}
+
+// Once our CLOSE of a channel is out the gateway may free its number, and
+// any later message for it (OpenSSH: "packet referred to nonexistent
+// channel") ends the whole connection. The relay thread decides to send
+// data, EOF or a window adjustment while the session thread may be
+// answering the gateway's CLOSE, so the test is made under the send lock.
+std::function<bool()> UntilClosedByUs(const IKwSsh2Channel& channel) {
+  return [&channel] { return !(channel.State() & kChannelClosedByUs); };
 }
 
 }  // namespace
@@ -106,7 +116,7 @@ bool IKwSSH_v2_CLI::SendPreparedChannelData(IKwSsh2Channel& channel, uint32_t us
   StoreUint32(p + 1, channel.remoteId.load());
   StoreUint32(p + 5, used);
   channel.remoteWindow.fetch_sub(used, std::memory_order_acq_rel);
-  return SendPacket(channel.packetBuffer);
+  return SendPacketIf(channel.packetBuffer, UntilClosedByUs(channel));
 }
 
 bool IKwSSH_v2_CLI::SendChannelData(IKwSsh2Channel& channel, const uint8_t* data, size_t n) {
@@ -133,7 +143,9 @@ bool IKwSSH_v2_CLI::SendChannelData(IKwSsh2Channel& channel, const uint8_t* data
 bool IKwSSH_v2_CLI::SendChannelEof(IKwSsh2Channel& channel) {
   if (!channel.SetState(kChannelEofSent)) return true;
   if (channel.State() & kChannelClosedByUs) return false;
-  return SendSmall(*this, kMsgChannelEof, channel.remoteId.load());
+  uint8_t payload[5] = {kMsgChannelEof};
+  StoreUint32(payload + 1, channel.remoteId.load());
+  return SendPayloadIf(payload, sizeof(payload), UntilClosedByUs(channel));
 }
 
 bool IKwSSH_v2_CLI::SendChannelClose(IKwSsh2Channel& channel) {
@@ -149,7 +161,7 @@ bool IKwSSH_v2_CLI::SendWindowAdjust(IKwSsh2Channel& channel, uint32_t bytes) {
   uint8_t payload[9] = {kMsgChannelWindowAdjust};
   StoreUint32(payload + 1, channel.remoteId.load());
   StoreUint32(payload + 5, bytes);
-  return SendPayload(payload, sizeof(payload));
+  return SendPayloadIf(payload, sizeof(payload), UntilClosedByUs(channel));
 }
 
 void IKwSSH_v2_CLI::ReplenishWindow(IKwSsh2Channel& channel) {

@@ -199,14 +199,21 @@ bool IKwSSH_v2_TransportLayer::SendBuilt(IKwSsh2PacketBuffer& buffer) {
 }
 
 bool IKwSSH_v2_TransportLayer::SendPacket(IKwSsh2PacketBuffer& buffer) {
-  bool sent = SendPacketLocked(buffer);
+  bool sent = SendPacketLocked(buffer, nullptr);
   ReportFailure();
   return sent;
 }
 
-bool IKwSSH_v2_TransportLayer::SendPacketLocked(IKwSsh2PacketBuffer& buffer) {
+bool IKwSSH_v2_TransportLayer::SendPacketIf(IKwSsh2PacketBuffer& buffer, const std::function<bool()>& stillWanted) {
+  bool sent = SendPacketLocked(buffer, &stillWanted);
+  ReportFailure();
+  return sent;
+}
+
+bool IKwSSH_v2_TransportLayer::SendPacketLocked(IKwSsh2PacketBuffer& buffer, const std::function<bool()>* stillWanted) {
   std::lock_guard<std::mutex> lock(sendLock_);
   if (IsClosed() || buffer.payloadLength < 1 || !buffer.bytes) return false;
+  if (stillWanted && !(*stillWanted)()) return false;
   if (holding_ && !AllowedDuringKeyExchange(buffer.payload()[0])) {
     kept_.emplace_back();
     kept_.back().AppendBytes(buffer.payload(), buffer.payloadLength);
@@ -216,15 +223,24 @@ bool IKwSSH_v2_TransportLayer::SendPacketLocked(IKwSsh2PacketBuffer& buffer) {
 }
 
 bool IKwSSH_v2_TransportLayer::SendPayload(const uint8_t* payload, size_t length) {
-  bool sent = SendPayloadLocked(payload, length);
+  bool sent = SendPayloadLocked(payload, length, nullptr);
   ReportFailure();
   return sent;
 }
 
-bool IKwSSH_v2_TransportLayer::SendPayloadLocked(const uint8_t* payload, size_t length) {
+bool IKwSSH_v2_TransportLayer::SendPayloadIf(const uint8_t* payload, size_t length,
+                                             const std::function<bool()>& stillWanted) {
+  bool sent = SendPayloadLocked(payload, length, &stillWanted);
+  ReportFailure();
+  return sent;
+}
+
+bool IKwSSH_v2_TransportLayer::SendPayloadLocked(const uint8_t* payload, size_t length,
+                                                 const std::function<bool()>* stillWanted) {
   if (!payload || length == 0 || length > kMaxKeyedPacketBody) return false;
   std::lock_guard<std::mutex> lock(sendLock_);
   if (IsClosed()) return false;
+  if (stillWanted && !(*stillWanted)()) return false;
   if (holding_ && !AllowedDuringKeyExchange(payload[0])) {
     kept_.emplace_back();
     kept_.back().AppendBytes(payload, static_cast<int32_t>(length));

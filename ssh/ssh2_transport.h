@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -89,6 +90,12 @@ class IKwSSH_v2_TransportLayer {
   // The same for a payload held elsewhere (copied into the scratch buffer
   // under the send lock).
   bool SendPayload(const uint8_t* payload, size_t length);
+  // Both, when `stillWanted` (asked under the send lock) says so; false,
+  // nothing sent, when it does not. So a message decided on one thread
+  // never goes out after one that another thread sent to forbid it (a
+  // channel's data after that channel's CLOSE).
+  bool SendPacketIf(IKwSsh2PacketBuffer& buffer, const std::function<bool()>& stillWanted);
+  bool SendPayloadIf(const uint8_t* payload, size_t length, const std::function<bool()>& stillWanted);
   // The packet layout in the buffer, in place: returns the total bytes to
   // send (packet and MAC) with *packet at its start, or -1. The caller holds
   // the send lock (see SendLock).
@@ -175,8 +182,8 @@ class IKwSSH_v2_TransportLayer {
   void ReportFailure();
 
  private:
-  bool SendPacketLocked(IKwSsh2PacketBuffer& buffer);
-  bool SendPayloadLocked(const uint8_t* payload, size_t length);
+  bool SendPacketLocked(IKwSsh2PacketBuffer& buffer, const std::function<bool()>* stillWanted);
+  bool SendPayloadLocked(const uint8_t* payload, size_t length, const std::function<bool()>* stillWanted);
   bool SendNewKeysLocked(IKwSsh2DirectionKeys outgoing);
   bool ReadPacketUnreported(const uint8_t** payload, int32_t* length);
   bool SendBuilt(IKwSsh2PacketBuffer& buffer);
