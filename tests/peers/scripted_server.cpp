@@ -102,21 +102,23 @@ void ScriptedServer::AcceptLoop() {
     }
     open_.push_back(s);
     threads_.emplace_back([this, s]() mutable {
-      bool reset = false;
+      ScriptedConnection::End end = ScriptedConnection::End::kShutDown;
       {
         ScriptedConnection c(s, stop_);
         script_(c);
-        reset = c.resetAtEnd();
+        end = c.end();
       }
-      if (reset) {
-        // Closing with a zero linger time sends RST; this thread holds the
-        // last reference once the server forgets the socket.
+      if (end == ScriptedConnection::End::kReset) {
+        // Closing with a zero linger time sends RST.
         linger abort{1, 0};
         ::setsockopt(s->fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::erase(open_, s);
       } else {
         s->Shutdown();
+      }
+      if (end != ScriptedConnection::End::kShutDown) {
+        // This thread holds the last reference once the server forgets it.
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase(open_, s);
       }
       s.reset();
       ++done_;

@@ -47,16 +47,20 @@ class ScriptedConnection {
   void HoldUntilStopped(int maxMs = 120000);
   // Everything read so far on this connection.
   const std::string& received() const { return received_; }
-  // When the script returns, the connection is reset (RST) instead of
-  // closed in order.
-  void ResetAtEnd() { resetAtEnd_ = true; }
-  bool resetAtEnd() const { return resetAtEnd_; }
+  // How the connection ends when the script returns: by default it is shut
+  // down (FIN) and its descriptor kept until the server goes; CloseAtEnd
+  // also closes the descriptor at once (RST if the peer's bytes are still
+  // unread), ResetAtEnd closes with RST only.
+  enum class End { kShutDown, kClose, kReset };
+  void CloseAtEnd() { end_ = End::kClose; }
+  void ResetAtEnd() { end_ = End::kReset; }
+  End end() const { return end_; }
 
  private:
   std::shared_ptr<SharedSocket> socket_;
   Event& stop_;
   std::string received_;
-  bool resetAtEnd_ = false;
+  End end_ = End::kShutDown;
 };
 
 class ScriptedServer {

@@ -117,8 +117,9 @@ void ManyEchoes(int count, size_t size, const std::function<std::shared_ptr<Shar
 EndlessEcho::EndlessEcho(std::shared_ptr<SharedSocket> socket)
     : socket_(std::move(socket)), block_(PatternBytes(1 << 20, 77)) {
   writer_ = std::thread([this] {
-    while (SendAll(*socket_, block_.data(), block_.size(), Deadline::AfterMs(120000)).ok()) {
+    while (!finishing_.load() && SendAll(*socket_, block_.data(), block_.size(), Deadline::AfterMs(120000)).ok()) {
     }
+    if (finishing_.load()) ::shutdown(socket_->fd(), SHUT_WR);
     ++ended_;
   });
   reader_ = std::thread([this] {
@@ -150,6 +151,11 @@ bool EndlessEcho::WaitForEchoed(uint64_t n, int timeoutMs) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+bool EndlessEcho::Finish(int timeoutMs) {
+  finishing_.store(true);
+  return WaitForEnd(timeoutMs);
 }
 
 bool EndlessEcho::WaitForEnd(int timeoutMs) {

@@ -53,6 +53,9 @@ class EndlessEcho {
   bool WaitForEchoed(uint64_t n, int timeoutMs = 20000) const;
   // True once both directions have ended (the connection was closed or reset).
   bool WaitForEnd(int timeoutMs = 20000);
+  // Ends in order: no more sends, EOF, then the rest of the echo up to the
+  // end; true when the end came within the time.
+  bool Finish(int timeoutMs = 20000);
   uint64_t echoed() const { return echoed_.load(); }
   // Every byte that came back was the one sent at that offset.
   bool intact() const { return intact_.load(); }
@@ -63,6 +66,7 @@ class EndlessEcho {
   std::atomic<uint64_t> echoed_{0};
   std::atomic<bool> intact_{true};
   std::atomic<int> ended_{0};
+  std::atomic<bool> finishing_{false};
   std::thread writer_;
   std::thread reader_;
 };

@@ -138,7 +138,11 @@ TEST(FaultPeers, ChannelFaultsEndOnlyTheirOwnChannel) {
   auto readThenEnd = [](bool reset) {
     return [reset](ScriptedConnection& c) {
       c.Read(256 * 1024, 20000);
-      if (reset) c.ResetAtEnd();
+      if (reset) {
+        c.ResetAtEnd();
+      } else {
+        c.CloseAtEnd();
+      }
     };
   };
   ScriptedServer closer(readThenEnd(false));
@@ -223,7 +227,7 @@ TEST(FaultPeers, ChannelFaultsEndOnlyTheirOwnChannel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.fault();
-    EXPECT_TRUE(fs.WaitForChannelCount(2)) << fs.ChannelCount() << " channels";
+    EXPECT_TRUE(fs.WaitForChannelCount(2)) << fs.ChannelCount() << " channels" << fs.DumpChannels();
     EXPECT_TRUE(steadyEchoes());
   }
   EXPECT_TRUE(sshd.WaitForLog("but the request was denied")) << sshd.Log();
@@ -238,12 +242,13 @@ TEST(FaultPeers, ChannelFaultsEndOnlyTheirOwnChannel) {
     std::string why;
     EXPECT_TRUE(EchoTransfer(*s, 3 << 20, 40 + mapping, &why)) << why;
   }
-  EXPECT_TRUE(endless->intact());
   const uint64_t carried = endless->echoed();
   EXPECT_TRUE(endless->WaitForEchoed(carried + (1 << 20)));
+  EXPECT_TRUE(endless->Finish());
+  EXPECT_TRUE(endless->intact());
   endless.reset();
   ::shutdown(steady->fd(), SHUT_WR);
   EXPECT_TRUE(ReadsEnd(*steady));
-  EXPECT_TRUE(fs.WaitForChannelCount(0)) << fs.ChannelCount();
+  EXPECT_TRUE(fs.WaitForChannelCount(0)) << fs.ChannelCount() << fs.DumpChannels();
   EXPECT_TRUE(fs.Stop()) << fs.Log();
 }

@@ -69,6 +69,23 @@ int ForwardSession::ChannelCount() const {
   return engine ? int(engine->channels.Count()) : -1;
 }
 
+std::string ForwardSession::DumpChannels() const {
+  std::shared_ptr<IKwSSH_v2_PortForward> engine;
+  {
+    std::lock_guard<std::mutex> lock(engineLock_);
+    engine = engine_.lock();
+  }
+  std::string out;
+  if (!engine) return out;
+  for (auto& c : engine->channels.Snapshot()) {
+    out += "ch " + std::to_string(c->localId) + " st " + std::to_string(c->State()) + " peer " +
+           std::to_string(c->PeerState()) + " rwin " + std::to_string(c->remoteWindow.load()) + " lwin " +
+           std::to_string(c->localWindowLeft.load()) + " q " + std::to_string(c->HasQueuedData()) + " ended " +
+           std::to_string(c->relayThread.HasEnded()) + " failed " + std::to_string(c->LocalWriteFailed()) + "\n";
+  }
+  return out;
+}
+
 bool ForwardSession::WaitForChannelCount(int n, int timeoutMs) const {
   Deadline deadline = Deadline::AfterMs(timeoutMs);
   while (ChannelCount() != n) {

@@ -38,6 +38,9 @@ class ForwardSession {
   // is gone); true once the count is n.
   int ChannelCount() const;
   bool WaitForChannelCount(int n, int timeoutMs = 20000) const;
+  // One line per channel of the engine (states, windows, queue), for
+  // failure messages.
+  std::string DumpChannels() const;
 
   std::unique_ptr<IKwGatewaySession> session;
   EventRecorder events;
