@@ -118,12 +118,11 @@ bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMa
 
 void IKwSSH_v2_PortForward::Disconnect(const char* text, int32_t code) {
   stopping_.store(true);
-  std::vector<std::shared_ptr<IKwSsh2Channel>> connections;
+  std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
   std::vector<std::shared_ptr<IKwListenerNode>> listeners;
   std::shared_ptr<SharedSocket> gateway;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    connections = connections_;
     listeners = listeners_;
     gateway = socket_;
   }
@@ -150,35 +149,40 @@ void IKwSSH_v2_PortForward::Disconnect(const char* text, int32_t code) {
 
 void IKwSSH_v2_PortForward::TrackThread(const std::shared_ptr<IKwSsh2Channel>& channel) {
   std::lock_guard<std::mutex> lock(lock_);
-  // Forget connections whose thread has ended, so the list stays short.
-  std::erase_if(connections_, [](const std::shared_ptr<IKwSsh2Channel>& c) { return c->relayThread.HasEnded(); });
+  // Forget connections that are gone, so the list stays short.
+  std::erase_if(connections_, [](const std::weak_ptr<IKwSsh2Channel>& c) { return c.expired(); });
   connections_.push_back(channel);
+}
+
+std::vector<std::shared_ptr<IKwSsh2Channel>> IKwSSH_v2_PortForward::LiveConnections() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  std::vector<std::shared_ptr<IKwSsh2Channel>> live;
+  for (const auto& c : connections_) {
+    if (auto channel = c.lock()) live.push_back(std::move(channel));
+  }
+  return live;
 }
 
 void IKwSSH_v2_PortForward::JoinAllThreads() {
   std::vector<std::shared_ptr<IKwListenerNode>> listeners;
-  std::vector<std::shared_ptr<IKwSsh2Channel>> connections;
   {
     std::lock_guard<std::mutex> lock(lock_);
     listeners = listeners_;
-    connections = connections_;
   }
   for (const auto& l : listeners) {
     l->socket->Shutdown();
     l->acceptThread.Join(kForwardThreadJoinMs);
   }
   // Connections accepted while the listeners ended are in the list too.
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    connections = connections_;
-  }
+  std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
   for (const auto& c : connections) {
     if (c->localSocket) c->localSocket->Shutdown();
     c->wake.Set();
   }
   for (const auto& c : connections) c->relayThread.Join(kForwardThreadJoinMs);
+  connections.clear();
   std::lock_guard<std::mutex> lock(lock_);
-  std::erase_if(connections_, [](const std::shared_ptr<IKwSsh2Channel>& c) { return c->relayThread.HasEnded(); });
+  std::erase_if(connections_, [](const std::weak_ptr<IKwSsh2Channel>& c) { return c.expired(); });
   // The listening descriptors close now, so clients still waiting in their
   // backlogs are refused instead of left hanging.
   listeners_.clear();

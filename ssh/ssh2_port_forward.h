@@ -108,6 +108,8 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   void ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel> channel, std::string host, uint32_t port);
   void Relay(IKwSsh2Channel& channel);
   void TrackThread(const std::shared_ptr<IKwSsh2Channel>& channel);
+  // The tracked connections still alive (lock_ not held).
+  std::vector<std::shared_ptr<IKwSsh2Channel>> LiveConnections() const;
   void JoinAllThreads();
   bool Stopping() const { return stopping_.load(); }
 
@@ -118,8 +120,10 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   mutable std::mutex lock_;  // guards the members below
   std::shared_ptr<SharedSocket> socket_;
   std::vector<std::shared_ptr<IKwListenerNode>> listeners_;
-  // Every connection whose thread was started, until it has been joined.
-  std::vector<std::shared_ptr<IKwSsh2Channel>> connections_;
+  // Every connection whose thread was started. Weak: a connection is freed
+  // (its descriptor closed, its buffers released) as soon as its thread has
+  // ended and the gateway is done with its number, not at the next accept.
+  std::vector<std::weak_ptr<IKwSsh2Channel>> connections_;
   std::atomic<bool> stopping_{false};
 };
 
