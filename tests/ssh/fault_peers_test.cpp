@@ -35,7 +35,7 @@ int Threads() {
 }
 
 // True once this process runs no more threads than `count`.
-[[maybe_unused]] bool WaitForThreads(int count, int timeoutMs = 20000) {
+bool WaitForThreads(int count, int timeoutMs = 20000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (Threads() > count) {
     if (std::chrono::steady_clock::now() >= end) return false;
@@ -52,6 +52,77 @@ SshdOptions PasswordSshd() {
 }
 
 }  // namespace
+
+// The gateway dies (SIGKILL of the processes serving the connection) while
+// transfers run both ways: the session ends on its own; frozen (SIGSTOP)
+// with the gateway's buffers full, Stop still ends it. Either way the log
+// closes with "Session closed.", the listeners are gone, every client is
+// told (its reads end at once, its writes fail once the session is
+// deleted) and every thread the session started has ended.
+TEST(FaultPeers, GatewayKilledOrFrozenInTheMiddleOfTransfers) {
+  auto account = EnsureTestAccount();
+  if (!account) GTEST_SKIP() << "the test account needs root";
+  struct Case {
+    const char* what;
+    int signal;
+  } cases[] = {{"killed", SIGKILL}, {"frozen", SIGSTOP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EchoServer echo;
+    SshdPeer sshd(PasswordSshd());
+    std::string error;
+    ASSERT_TRUE(sshd.Start(&error)) << error;
+    const int threadsBefore = Threads();
+    std::vector<std::unique_ptr<EndlessEcho>> transfers;
+    {
+      ForwardSession fs(sshd.port(), account->name, account->password);
+      fs.AddStatic(echo.port());
+      fs.AddDynamic();
+      ASSERT_TRUE(fs.Start()) << fs.Log() << sshd.Log();
+      const int staticPort = fs.Port(0), dynamicPort = fs.Port(1);
+      for (int i = 0; i < 6; ++i) {
+        auto s = ConnectLocal(i % 2 ? staticPort : dynamicPort);
+        ASSERT_TRUE(s);
+        if (i % 2 == 0) {
+          ASSERT_EQ(Socks5Connect(*s, echo.port()), 0);
+        }
+        transfers.push_back(std::make_unique<EndlessEcho>(std::move(s)));
+      }
+      for (auto& t : transfers) ASSERT_TRUE(t->WaitForEchoed(1 << 20)) << fs.Log();
+
+      ASSERT_GE(sshd.SignalConnections(c.signal), 1);
+      if (c.signal == SIGSTOP) {
+        // The session cannot tell a frozen gateway from a slow one; it waits
+        // until the user stops it, and the stop must not hang on senders
+        // blocked in the full socket.
+        for (auto& t : transfers) {
+          const uint64_t before = t->echoed();
+          EXPECT_FALSE(t->WaitForEchoed(before + (8 << 20), 300));
+        }
+        EXPECT_TRUE(fs.Stop(20000)) << fs.Log();
+      } else {
+        EXPECT_TRUE(fs.events.WaitForEnd(20000)) << fs.Log();
+      }
+      std::vector<std::string> lines = fs.events.Lines();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), "Session closed.") << fs.Log();
+      EXPECT_TRUE(fs.events.HasLine("SSH2 session started."));
+      EXPECT_FALSE(fs.events.HasLine("SSH2 session denied.")) << fs.Log();
+      EXPECT_FALSE(fs.session->IsConnected());
+      // The listeners are gone: nothing accepts on their ports any more.
+      EXPECT_FALSE(ConnectLocal(staticPort));
+      EXPECT_FALSE(ConnectLocal(dynamicPort));
+    }
+    for (auto& t : transfers) {
+      EXPECT_TRUE(t->WaitForEnd()) << "a client was never told";
+      EXPECT_TRUE(t->intact());
+    }
+    transfers.clear();
+    // The frozen gateway's connections to the echo server hold its threads.
+    sshd.SignalConnections(SIGKILL);
+    EXPECT_TRUE(WaitForThreads(threadsBefore)) << Threads() << " threads, " << threadsBefore << " before";
+  }
+}
 
 // Data the gateway sent before its CHANNEL_CLOSE belongs to the client: a
 // client that asked, half-closed and reads slowly still gets every byte of
