@@ -323,3 +323,81 @@ TEST(FaultPeers, ChannelFaultsEndOnlyTheirOwnChannel) {
   EXPECT_TRUE(fs.WaitForChannelCount(0)) << fs.ChannelCount() << fs.DumpChannels();
   EXPECT_TRUE(fs.Stop()) << fs.Log();
 }
+
+// A paramiko gateway ends channels with a bare CHANNEL_CLOSE in the middle
+// of the data (no EOF first): each such client is told at once, the
+// session answers and frees the channel, and transfers through the same
+// listeners to another destination run on intact.
+TEST(FaultPeers, GatewayCutsChannelsInTheMiddleOfTheData) {
+  EchoServer cutEcho, echo;
+  ParamikoForwardOptions options;
+  options.cutAfter[cutEcho.port()] = 300000;
+  ParamikoForwardPeer gateway(options);
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  ForwardSession fs(gateway.port(), "qvn", gateway.options().password);
+  fs.AddStatic(cutEcho.port());
+  fs.AddDynamic();
+  ASSERT_TRUE(fs.Start()) << fs.Log() << gateway.Log();
+  auto parallelSocket = ConnectLocal(fs.Port(1));
+  ASSERT_TRUE(parallelSocket);
+  ASSERT_EQ(Socks5Connect(*parallelSocket, echo.port()), 0);
+  EndlessEcho parallel(std::move(parallelSocket));
+  ASSERT_TRUE(parallel.WaitForEchoed(1 << 20));
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::unique_ptr<EndlessEcho>> cut;
+    for (int i = 0; i < 4; ++i) {
+      auto s = ConnectLocal(i % 2 ? fs.Port(0) : fs.Port(1));
+      ASSERT_TRUE(s);
+      if (i % 2 == 0) {
+        ASSERT_EQ(Socks5Connect(*s, cutEcho.port()), 0);
+      }
+      cut.push_back(std::make_unique<EndlessEcho>(std::move(s)));
+    }
+    for (auto& c : cut) {
+      EXPECT_TRUE(c->WaitForEnd()) << "the client of a cut channel was never told";
+      EXPECT_TRUE(c->intact());
+    }
+    EXPECT_TRUE(fs.WaitForChannelCount(1)) << fs.DumpChannels();
+    const uint64_t carried = parallel.echoed();
+    EXPECT_TRUE(parallel.WaitForEchoed(carried + (1 << 20)));
+  }
+  EXPECT_TRUE(gateway.WaitForLog("CUT " + std::to_string(cutEcho.port())));
+  EXPECT_TRUE(parallel.Finish());
+  EXPECT_TRUE(parallel.intact());
+  EXPECT_TRUE(fs.WaitForChannelCount(0)) << fs.DumpChannels();
+  EXPECT_TRUE(fs.Stop()) << fs.Log();
+  EXPECT_FALSE(fs.events.HasLine("SSH2 session denied."));
+}
+
+// sshd re-keys after every 16 KB while many transfers run both ways, each
+// through its own channel, static and SOCKS: several hundred exchanges in
+// the middle of the data, every byte checked.
+TEST(FaultPeers, ReKeyStormDuringParallelTransfers) {
+  auto account = EnsureTestAccount();
+  if (!account) GTEST_SKIP() << "the test account needs root";
+  EchoServer echo;
+  SshdOptions options = PasswordSshd();
+  options.config["RekeyLimit"] = "16K";
+  SshdPeer sshd(options);
+  std::string error;
+  ASSERT_TRUE(sshd.Start(&error)) << error;
+  ForwardSession fs(sshd.port(), account->name, account->password);
+  fs.AddStatic(echo.port());
+  fs.AddDynamic();
+  ASSERT_TRUE(fs.Start()) << fs.Log() << sshd.Log();
+  ManyEchoes(12, 2 << 20, [&](int i) -> std::shared_ptr<SharedSocket> {
+    auto s = ConnectLocal(fs.Port(i % 2));
+    if (s && i % 2 == 1 && Socks5Connect(*s, echo.port()) != 0) return nullptr;
+    return s;
+  });
+  const std::string log = sshd.Log();
+  size_t exchanges = 0;
+  for (size_t at = 0; (at = log.find("SSH2_MSG_KEXINIT received", at)) != std::string::npos; ++at) ++exchanges;
+  EXPECT_GE(exchanges, 50u) << "the transfers should have forced re-keys";
+  EXPECT_TRUE(fs.WaitForChannelCount(0)) << fs.DumpChannels();
+  EXPECT_TRUE(fs.Stop()) << fs.Log();
+  RecordProperty("key_exchanges", int(exchanges));
+}
