@@ -12,6 +12,7 @@
 #include "peers/echo_server.h"
 #include "peers/paramiko_forward_peer.h"
 #include "peers/proxy_peers.h"
+#include "peers/scripted_server.h"
 #include "peers/session_profile.h"
 #include "peers/sshd_peer.h"
 #include "peers/tool_process.h"
@@ -205,4 +206,52 @@ TEST(QvnSession, ReachesTheGatewayThroughTheProxyOfTheOptionsFile) {
   EXPECT_EQ(ReadBytes(*s, data.size()), data);
   tool.Signal(SIGTERM);
   EXPECT_EQ(tool.WaitForExit(15000), 0) << tool.Stdout();
+}
+
+// A proxy of the options file that refuses (a rule of tinyproxy, BasicAuth,
+// an HTTP proxy closing at once) ends the session with the proxy's error
+// text; one that accepts and never answers holds the session only until
+// the user stops it.
+TEST(QvnSession, ProxyRefusalsAndStallsEndTheSession) {
+  RefusingPort gateway;  // never reached
+  TinyproxyOptions ruled;
+  ruled.extraLines = {"ConnectPort 443"};
+  TinyproxyPeer refusing(ruled);
+  TinyproxyPeer basicAuth(TinyproxyOptions{"alice", "wonderland", {}});
+  std::string error;
+  ASSERT_TRUE(refusing.Start(&error)) << error;
+  ASSERT_TRUE(basicAuth.Start(&error)) << error;
+  ScriptedServer closing([](ScriptedConnection& c) { c.ReadUntil("\r\n\r\n"); });
+  ScriptedServer silent([](ScriptedConnection& c) { c.HoldUntilStopped(); });
+  struct Case {
+    const char* what;
+    int proxyPort;
+    bool stall;
+    std::string message;
+  } cases[] = {
+      {"tinyproxy refuses the port", refusing.port(), false, "Proxy request rejected or failed."},
+      {"tinyproxy wants BasicAuth", basicAuth.port(), false, "Proxy request rejected or failed."},
+      {"the proxy closes without a reply", closing.port(), false, "Unrecognizable response from proxy server."},
+      {"the proxy accepts and says nothing", silent.port(), true, "Unrecognizable response from proxy server."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home;
+    WriteProxyOptions(home, 1, c.proxyPort);
+    WriteProfile(home, "p", "qvn", gateway.port(), {{1, FreeTcpPort(), ""}});
+    ToolProcess tool;
+    ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "--yes", "p"}));
+    if (c.stall) {
+      ASSERT_TRUE(silent.WaitForConnections(1));
+      EXPECT_EQ(tool.WaitForExit(500), -1) << "a silent proxy must not end the session by itself this soon";
+      tool.Signal(SIGTERM);
+    }
+    EXPECT_EQ(tool.WaitForExit(20000), 1) << tool.Stdout();
+    const std::string proxyLine = "Using HTTP proxy server at 127.0.0.1 (PORT: " + std::to_string(c.proxyPort) + ").";
+    EXPECT_EQ(tool.Lines(), (std::vector<std::string>{"Reading session configuration file: p",
+                                                       "Trying 127.0.0.1 (PORT: " + std::to_string(gateway.port()) +
+                                                           ")...",
+                                                       proxyLine, c.message, "Connection failed!", "Session closed."}));
+  }
+  EXPECT_TRUE(refusing.WaitForLog("Refused CONNECT method on port")) << refusing.Log();
 }
