@@ -1,5 +1,10 @@
 #include "peers/session_profile.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include "peers/sshd_peer.h"
+
 namespace qvn::test {
 
 std::string WriteProfile(const TempDir& home, const std::string& name, const std::string& user, int gatewayPort,
@@ -20,6 +25,21 @@ std::string WriteProfile(const TempDir& home, const std::string& name, const std
                  std::to_string(keepAliveSeconds) + "\"><UserAuth Methods=\"" + methods +
                  "\"/></SSH></Remote>\r\n</QuorvaneProfile>\r\n");
   return name;
+}
+
+std::string MakeHomeKey(const TempDir& home, const std::string& name) {
+  const std::string path = home.write("Quorvane/ssh/keys/" + name, "");
+  ::unlink(path.c_str());
+  if (RunCommand({"/usr/bin/ssh-keygen", "-q", "-t", "rsa", "-b", "2048", "-m", "PEM", "-N", "", "-C", name, "-f",
+                  path}) != 0) {
+    return "";
+  }
+  return ReadWholeFile(path + ".pub");
+}
+
+std::string CurrentUserName() {
+  passwd* pw = ::getpwuid(::getuid());
+  return pw ? pw->pw_name : "";
 }
 
 void WriteProxyOptions(const TempDir& home, int type, int port) {

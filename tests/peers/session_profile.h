@@ -21,6 +21,15 @@ std::string WriteProfile(const TempDir& home, const std::string& name, const std
                          const std::vector<ProfileMapping>& mappings, const std::string& methods = "password",
                          int keepAliveSeconds = 0);
 
+// An RSA key pair without pass phrase, in PEM, in the home's key folder
+// (where the session looks for "publickey" keys); the public line, empty
+// when ssh-keygen failed.
+std::string MakeHomeKey(const TempDir& home, const std::string& name);
+
+// The name of the user running the test (the one sshd lets in by key when
+// it does not run as root).
+std::string CurrentUserName();
+
 // home/Quorvane/options.inx naming a proxy server (1 HTTP, 2 SOCKS 4,
 // 3 SOCKS 4a, 4 SOCKS 5) on 127.0.0.1.
 void WriteProxyOptions(const TempDir& home, int type, int port);

@@ -29,6 +29,7 @@ class ToolProcess {
   int WaitForExit(int timeoutMs);
   std::string Stdout() const { return ReadWholeFile(dir_.file("stdout")); }
   std::string Stderr() const { return ReadWholeFile(dir_.file("stderr")); }
+  pid_t pid() const { return pid_; }
   // Standard output split into lines.
   std::vector<std::string> Lines() const;
   // True once a whole line equal to `line` was written; false when the

@@ -19,6 +19,7 @@ std::optional<ProcessStatus> ReadProcessStatus(pid_t pid) {
   bool sawThreads = false;
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("VmRSS:", 0) == 0) st.rssKb = std::atol(line.c_str() + 6);
+    if (line.rfind("VmHWM:", 0) == 0) st.peakRssKb = std::atol(line.c_str() + 6);
     if (line.rfind("Threads:", 0) == 0) {
       st.threads = std::atoi(line.c_str() + 8);
       sawThreads = true;

@@ -12,6 +12,7 @@ namespace qvn::test {
 
 struct ProcessStatus {
   long rssKb = 0;       // VmRSS
+  long peakRssKb = 0;   // VmHWM
   int threads = 0;      // Threads
   int descriptors = 0;  // entries of /proc/PID/fd
 };
