@@ -3,7 +3,7 @@
 //
 //   qvn-bench-load --case up|down|mixed|seq|burst|hold --port P [--socks DEST]
 //                  [--bytes N] [--streams N] [--count N] [--size N]
-//                  [--client-log FILE] [--timeout S] [-- CLIENT ARGV...]
+//                  [--hold-seconds S] [--client-log FILE] [--timeout S] [-- CLIENT ARGV...]
 //
 // With a client command it starts the client, waits for its "Ready!" line,
 // runs the case against P (P is the client's listener; with --socks it is a
@@ -16,8 +16,11 @@
 // cpu_s is the client's CPU time (all its threads) while the case ran, from
 // its ready line to the last checked byte; rss_peak_kb is its VmHWM then;
 // rss_kb its VmRSS at the end of the case (for hold: with every connection
-// still open). Exit status 0 when every byte arrived intact, 1 otherwise.
+// still open). --hold-seconds keeps the held connections open that long
+// (default 1) and checks that none of them ended meanwhile, for long idle
+// connections. Exit status 0 when every byte arrived intact, 1 otherwise.
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -42,6 +45,7 @@ struct Options {
   int streams = 1;
   int count = 100;
   uint64_t size = 1024;
+  int holdSeconds = 1;
   std::string clientLog;
   int timeout = 900;
   std::vector<std::string> client;
@@ -51,8 +55,8 @@ struct Options {
   std::fprintf(stderr,
                "qvn-bench-load: %s\n"
                "usage: qvn-bench-load --case up|down|mixed|seq|burst|hold --port P [--socks DEST]\n"
-               "       [--bytes N[K|M|G]] [--streams N] [--count N] [--size N] [--client-log FILE]\n"
-               "       [--timeout S] [-- CLIENT ARGV...]\n"
+               "       [--bytes N[K|M|G]] [--streams N] [--count N] [--size N] [--hold-seconds S]\n"
+               "       [--client-log FILE] [--timeout S] [-- CLIENT ARGV...]\n"
                "       qvn-bench-load --free-port\n",
                why.c_str());
   std::exit(2);
@@ -91,6 +95,7 @@ Options Parse(int argc, char** argv) {
     else if (a == "--streams") o.streams = static_cast<int>(ParseSize(v));
     else if (a == "--count") o.count = static_cast<int>(ParseSize(v));
     else if (a == "--size") o.size = ParseSize(v);
+    else if (a == "--hold-seconds") o.holdSeconds = static_cast<int>(ParseSize(v));
     else if (a == "--client-log") o.clientLog = v;
     else if (a == "--timeout") o.timeout = static_cast<int>(ParseSize(v));
     else Usage("unknown option " + a);
@@ -148,7 +153,15 @@ int Run(const Options& o) {
     out = OpenHeld(o.target, o.count, &held);
     // Let the client finish whatever each open set in motion before reading
     // its memory.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(o.holdSeconds));
+    // An idle connection must still be open: nothing to read, no end.
+    for (size_t i = 0; i < held.size() && out.ok; ++i) {
+      pollfd p{held[i].get(), POLLIN, 0};
+      if (::poll(&p, 1, 0) != 0) {
+        out.ok = false;
+        out.error = "held connection " + std::to_string(i + 1) + " ended or spoke while idle";
+      }
+    }
     unit = "MiB";
   } else {
     Usage("unknown case " + o.caseName);
