@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "forward_rig.h"
@@ -16,6 +17,7 @@
 #include "peers/session_profile.h"
 #include "peers/sshd_peer.h"
 #include "peers/tool_process.h"
+#include "peers/tunnel_clients.h"
 #include "support/free_port.h"
 #include "support/temp_dir.h"
 
@@ -254,4 +256,41 @@ TEST(QvnSession, ProxyRefusalsAndStallsEndTheSession) {
                                                        proxyLine, c.message, "Connection failed!", "Session closed."}));
   }
   EXPECT_TRUE(refusing.WaitForLog("Refused CONNECT method on port")) << refusing.Log();
+}
+
+// The gateway dies in the middle of transfers: the program ends by itself
+// (status 1) with "Session closed." after the started session, and every
+// client of its listeners is told.
+TEST(QvnSession, EndsWhenTheGatewayDiesInTheMiddleOfTransfers) {
+  SshdPeer sshd(SshdOptions::WithLegacyAlgorithms());
+  TempDir home;
+  const std::string key = MakeHomeKey(home, "id_rsa");
+  ASSERT_FALSE(key.empty());
+  std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << key;
+  std::string error;
+  ASSERT_TRUE(sshd.Start(&error)) << error;
+  EchoServer echo;
+  const int staticPort = FreeTcpPort(), dynamicPort = FreeTcpPort();
+  WriteProfile(home, "p", CurrentUserName(), sshd.port(),
+               {{0, staticPort, "127.0.0.1:" + std::to_string(echo.port())}, {1, dynamicPort, ""}}, "publickey");
+  ToolProcess tool;
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.path(), "--yes", "p"}));
+  ASSERT_TRUE(tool.WaitForLine("Ready!")) << tool.Stdout() << tool.Stderr() << sshd.Log();
+  auto direct = ConnectLocal(staticPort), viaSocks = ConnectLocal(dynamicPort);
+  ASSERT_TRUE(direct && viaSocks);
+  ASSERT_EQ(Socks5Connect(*viaSocks, echo.port()), 0);
+  EndlessEcho first(std::move(direct)), second(std::move(viaSocks));
+  ASSERT_TRUE(first.WaitForEchoed(1 << 20));
+  ASSERT_TRUE(second.WaitForEchoed(1 << 20));
+
+  ASSERT_GE(sshd.SignalConnections(SIGKILL), 1);
+  EXPECT_EQ(tool.WaitForExit(20000), 1) << tool.Stdout();
+  std::vector<std::string> lines = tool.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "SSH2 session started."), lines.end()) << tool.Stdout();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "SSH2 session denied."), lines.end()) << tool.Stdout();
+  EXPECT_EQ(lines.back(), "Session closed.") << tool.Stdout();
+  EXPECT_TRUE(first.WaitForEnd());
+  EXPECT_TRUE(second.WaitForEnd());
+  EXPECT_TRUE(first.intact() && second.intact());
+  EXPECT_FALSE(ConnectLocal(staticPort));
 }
