@@ -31,13 +31,12 @@ SINK="$BUILD_DIR/bench/qvn-bench-sink"
 OURS="$BUILD_DIR/tools/qvn-session"
 SSH=/usr/bin/ssh
 SSHD=/usr/sbin/sshd
+RIG_NAME=bench
+# shellcheck source=bench/tunnel_rig.sh
+source "$ROOT/bench/tunnel_rig.sh"
 
 # ---------------------------------------------------------------- build
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  generator=()
-  command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-  cmake -S "$ROOT" -B "$BUILD_DIR" "${generator[@]}" >/dev/null
-fi
+rig_configure
 targets=(qvn-bench-load qvn-bench-sink)
 if cmake --build "$BUILD_DIR" --target help 2>/dev/null | grep -q 'qvn-session'; then
   targets+=(qvn-session)
@@ -63,16 +62,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A thousand tunnelled connections need more descriptors than the usual 1024,
-# in both clients, in sshd and in the sink.
-ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
-
+rig_raise_fd_limit
 USER_NAME="$(id -un)"
-ssh-keygen -q -t rsa -b 2048 -N "" -C qvn-bench-host -f "$WORK/host_rsa"
-# PEM, the private-key format both clients read.
-ssh-keygen -q -t rsa -b 2048 -N "" -C qvn-bench -m PEM -f "$WORK/client_rsa"
-cp "$WORK/client_rsa.pub" "$WORK/authorized_keys"
-chmod 600 "$WORK/client_rsa" "$WORK/authorized_keys"
+rig_keys qvn-bench
 
 # The algorithms both clients are held to; the key exchange and host key are
 # ones our client speaks, so the handshakes cost alike.
@@ -82,74 +74,11 @@ MAC=hmac-sha1
 CIPHER_CTR=aes128-ctr
 CIPHER_CBC=aes128-cbc
 
-start_sshd() {
-  local attempt
-  [ "$(id -u)" -eq 0 ] && mkdir -p /run/sshd
-  for attempt in 1 2 3 4 5; do
-    SSHD_PORT="$("$LOAD" --free-port)"
-    cat >"$WORK/sshd_config" <<EOF
-ListenAddress 127.0.0.1
-Port $SSHD_PORT
-HostKey $WORK/host_rsa
-PidFile none
-UsePAM no
-StrictModes no
-UseDNS no
-AuthorizedKeysFile $WORK/authorized_keys
-PubkeyAuthentication yes
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PermitRootLogin prohibit-password
-AllowTcpForwarding yes
-KexAlgorithms +$KEX
-HostKeyAlgorithms +$HOSTKEY
-PubkeyAcceptedAlgorithms +ssh-rsa
-Ciphers +$CIPHER_CBC
-MACs +$MAC
-LogLevel INFO
-MaxStartups 100
-EOF
-    : >"$WORK/sshd.log"
-    "$SSHD" -D -e -f "$WORK/sshd_config" 2>>"$WORK/sshd.log" &
-    SSHD_PID=$!
-    local i
-    for i in $(seq 1 200); do
-      grep -q "Server listening on 127.0.0.1 port $SSHD_PORT" "$WORK/sshd.log" && return 0
-      kill -0 "$SSHD_PID" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$SSHD_PID" 2>/dev/null || true
-    wait "$SSHD_PID" 2>/dev/null || true
-    SSHD_PID=""
-    grep -q "Address already in use" "$WORK/sshd.log" || break
-  done
-  echo "bench: sshd did not start:" >&2
-  cat "$WORK/sshd.log" >&2
-  exit 2
-}
-
-start_sink() {
-  "$SINK" "$WORK/sink.port" >"$WORK/sink.out" 2>&1 &
-  SINK_PID=$!
-  local i
-  for i in $(seq 1 100); do
-    [ -s "$WORK/sink.port" ] && { SINK_PORT="$(cat "$WORK/sink.port")"; return 0; }
-    sleep 0.05
-  done
-  echo "bench: the sink did not start" >&2
-  exit 2
-}
-
-start_sshd
-start_sink
-echo "[127.0.0.1]:$SSHD_PORT $(cut -d' ' -f1,2 "$WORK/host_rsa.pub")" >"$WORK/known_hosts"
-
+rig_start_sshd "KexAlgorithms +$KEX" "HostKeyAlgorithms +$HOSTKEY" "Ciphers +$CIPHER_CBC" "MACs +$MAC" \
+  "MaxStartups 100"
+rig_start_sink
 # Our client's home folder: the key in its key folder, the host key known.
-HOME_DIR="$WORK/home"
-mkdir -p "$HOME_DIR/Quorvane/ssh/keys" "$HOME_DIR/Quorvane/session.profiles"
-cp "$WORK/client_rsa" "$HOME_DIR/Quorvane/ssh/keys/bench_rsa"
-cp "$WORK/client_rsa.pub" "$HOME_DIR/Quorvane/ssh/keys/bench_rsa.pub"
-cp "$WORK/known_hosts" "$HOME_DIR/Quorvane/ssh/known_hosts2"
+rig_home bench_rsa
 
 # ---------------------------------------------------------------- clients
 # client_cmd WHO MAPPING CIPHER LOCALPORT: the argv of one client run, one

@@ -34,12 +34,11 @@ LOAD="$BUILD_DIR/bench/qvn-bench-load"
 SINK="$BUILD_DIR/bench/qvn-bench-sink"
 OURS="$BUILD_DIR/tools/qvn-session"
 SSHD=/usr/sbin/sshd
+RIG_NAME=long_run
+# shellcheck source=bench/tunnel_rig.sh
+source "$ROOT/bench/tunnel_rig.sh"
 
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  generator=()
-  command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
-  cmake -S "$ROOT" -B "$BUILD_DIR" "${generator[@]}" >/dev/null
-fi
+rig_configure
 cmake --build "$BUILD_DIR" --target qvn-bench-load qvn-bench-sink qvn-session -j "$(nproc)" >/dev/null
 for tool in "$SSHD" /usr/bin/ssh-keygen; do
   [ -x "$tool" ] || { echo "long_run: $tool is missing" >&2; exit 2; }
@@ -58,7 +57,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-ulimit -n 65536 2>/dev/null || ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+rig_raise_fd_limit
 
 fail() {
   echo "long_run: FAILED: $*" >&2
@@ -68,59 +67,10 @@ fail() {
 
 # ---------------------------------------------------------------- set-up
 USER_NAME="$(id -un)"
-ssh-keygen -q -t rsa -b 2048 -N "" -C qvn-long-host -f "$WORK/host_rsa"
-ssh-keygen -q -t rsa -b 2048 -N "" -C qvn-long -m PEM -f "$WORK/client_rsa"
-cp "$WORK/client_rsa.pub" "$WORK/authorized_keys"
-chmod 600 "$WORK/client_rsa" "$WORK/authorized_keys"
-[ "$(id -u)" -eq 0 ] && mkdir -p /run/sshd
-for attempt in 1 2 3 4 5; do
-  SSHD_PORT="$("$LOAD" --free-port)"
-  cat >"$WORK/sshd_config" <<EOF
-ListenAddress 127.0.0.1
-Port $SSHD_PORT
-HostKey $WORK/host_rsa
-PidFile none
-UsePAM no
-StrictModes no
-UseDNS no
-AuthorizedKeysFile $WORK/authorized_keys
-PubkeyAuthentication yes
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PermitRootLogin prohibit-password
-AllowTcpForwarding yes
-HostKeyAlgorithms +ssh-rsa
-PubkeyAcceptedAlgorithms +ssh-rsa
-KexAlgorithms +diffie-hellman-group14-sha1
-RekeyLimit 256M
-LogLevel INFO
-EOF
-  : >"$WORK/sshd.log"
-  "$SSHD" -D -e -f "$WORK/sshd_config" 2>>"$WORK/sshd.log" &
-  SSHD_PID=$!
-  for _ in $(seq 1 200); do
-    grep -q "Server listening on 127.0.0.1 port $SSHD_PORT" "$WORK/sshd.log" && break 2
-    kill -0 "$SSHD_PID" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill "$SSHD_PID" 2>/dev/null || true
-  wait "$SSHD_PID" 2>/dev/null || true
-  SSHD_PID=""
-  grep -q "Address already in use" "$WORK/sshd.log" || break
-done
-[ -n "$SSHD_PID" ] || { cat "$WORK/sshd.log" >&2; echo "long_run: sshd did not start" >&2; exit 2; }
-
-"$SINK" "$WORK/sink.port" >"$WORK/sink.out" 2>&1 &
-SINK_PID=$!
-for _ in $(seq 1 100); do [ -s "$WORK/sink.port" ] && break; sleep 0.05; done
-[ -s "$WORK/sink.port" ] || { echo "long_run: the sink did not start" >&2; exit 2; }
-SINK_PORT="$(cat "$WORK/sink.port")"
-
-HOME_DIR="$WORK/home"
-mkdir -p "$HOME_DIR/Quorvane/ssh/keys" "$HOME_DIR/Quorvane/session.profiles"
-cp "$WORK/client_rsa" "$HOME_DIR/Quorvane/ssh/keys/long_rsa"
-cp "$WORK/client_rsa.pub" "$HOME_DIR/Quorvane/ssh/keys/long_rsa.pub"
-echo "[127.0.0.1]:$SSHD_PORT $(cut -d' ' -f1,2 "$WORK/host_rsa.pub")" >"$HOME_DIR/Quorvane/ssh/known_hosts2"
+rig_keys qvn-long
+rig_start_sshd "HostKeyAlgorithms +ssh-rsa" "KexAlgorithms +diffie-hellman-group14-sha1" "RekeyLimit 256M"
+rig_start_sink
+rig_home long_rsa
 STATIC_PORT="$("$LOAD" --free-port)"
 DYNAMIC_PORT="$("$LOAD" --free-port)"
 cat >"$HOME_DIR/Quorvane/session.profiles/long.qvn" <<EOF
