@@ -184,7 +184,6 @@ BACKGROUND_PID=$!
 echo "long_run: $MINUTES min, qvn-session pid $OURS_PID, keep-alive $KEEPALIVE_SECONDS s, work folder $WORK"
 echo "round,elapsed_s,rss_kb,threads,fds,keepalive_bytes" >"$WORK/idle.csv"
 ROUND=0
-KEEPALIVES=0
 while [ $SECONDS -lt $END ]; do
   ROUND=$((ROUND + 1))
   run static-mixed --case mixed --streams 8 --bytes 512M --port "$STATIC_PORT"
