@@ -1,7 +1,5 @@
 #include "peers/scripted_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -64,66 +62,32 @@ void ScriptedConnection::HoldUntilStopped(int maxMs) {
   }
 }
 
-ScriptedServer::ScriptedServer(Script script) : script_(std::move(script)) {
-  listener_ = SharedSocket::CreateTcp();
-  int one = 1;
-  ::setsockopt(listener_->fd(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener_->fd(), reinterpret_cast<sockaddr*>(&a), sizeof(a));
-  ::listen(listener_->fd(), 64);
-  socklen_t len = sizeof(a);
-  ::getsockname(listener_->fd(), reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
-}
+ScriptedServer::ScriptedServer(Script script)
+    : script_(std::move(script)), server_([this](std::shared_ptr<SharedSocket> s) { Serve(std::move(s)); }) {}
 
 ScriptedServer::~ScriptedServer() {
   stop_.Set();
-  listener_->Shutdown();
-  acceptThread_.join();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& s : open_) s->Shutdown();
-  }
-  for (auto& t : threads_) t.join();
+  server_.Stop();
 }
 
-void ScriptedServer::AcceptLoop() {
-  for (;;) {
-    auto s = AcceptConnection(*listener_, nullptr, Deadline::Never());
-    if (!s) return;
-    ++connections_;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stop_.IsSet()) {
-      s->Shutdown();
-      return;
-    }
-    open_.push_back(s);
-    threads_.emplace_back([this, s]() mutable {
-      ScriptedConnection::End end = ScriptedConnection::End::kShutDown;
-      {
-        ScriptedConnection c(s, stop_);
-        script_(c);
-        end = c.end();
-      }
-      if (end == ScriptedConnection::End::kReset) {
-        // Closing with a zero linger time sends RST.
-        linger abort{1, 0};
-        ::setsockopt(s->fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
-      } else {
-        s->Shutdown();
-      }
-      if (end != ScriptedConnection::End::kShutDown) {
-        // This thread holds the last reference once the server forgets it.
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::erase(open_, s);
-      }
-      s.reset();
-      ++done_;
-    });
+void ScriptedServer::Serve(std::shared_ptr<SharedSocket> s) {
+  ScriptedConnection::End end = ScriptedConnection::End::kShutDown;
+  {
+    ScriptedConnection c(s, stop_);
+    script_(c);
+    end = c.end();
   }
+  if (end == ScriptedConnection::End::kReset) {
+    // Closing with a zero linger time sends RST.
+    linger abort{1, 0};
+    ::setsockopt(s->fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+  } else {
+    s->Shutdown();
+  }
+  // This thread holds the last reference once the server forgets it.
+  if (end != ScriptedConnection::End::kShutDown) server_.Forget(s);
+  s.reset();
+  ++done_;
 }
 
 namespace {
@@ -139,7 +103,7 @@ bool WaitFor(F ready, int timeoutMs) {
 }  // namespace
 
 bool ScriptedServer::WaitForConnections(int n, int timeoutMs) {
-  return WaitFor([&] { return connections_.load() >= n; }, timeoutMs);
+  return WaitFor([&] { return server_.connections() >= n; }, timeoutMs);
 }
 
 bool ScriptedServer::WaitForScriptsDone(int n, int timeoutMs) {

@@ -18,11 +18,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "peers/loopback_server.h"
 #include "platform/socket.h"
 #include "platform/sync_event.h"
 
@@ -71,26 +69,20 @@ class ScriptedServer {
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
 
-  int port() const { return port_; }
-  int connections() const { return connections_.load(); }
+  int port() const { return server_.port(); }
+  int connections() const { return server_.connections(); }
   // True once n connections were accepted.
   bool WaitForConnections(int n, int timeoutMs = 10000);
   // True once n scripts have returned.
   bool WaitForScriptsDone(int n, int timeoutMs = 10000);
 
  private:
-  void AcceptLoop();
+  void Serve(std::shared_ptr<SharedSocket> s);
 
   Script script_;
-  std::shared_ptr<SharedSocket> listener_;
-  int port_ = 0;
   Event stop_;
-  std::atomic<int> connections_{0};
   std::atomic<int> done_{0};
-  std::mutex mutex_;
-  std::vector<std::shared_ptr<SharedSocket>> open_;
-  std::vector<std::thread> threads_;
-  std::thread acceptThread_;
+  LoopbackServer server_;  // last: its threads use the members above
 };
 
 }  // namespace qvn::test

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "peers/loopback_server.h"
 #include "peers/proxy_peers.h"
 #include "peers/scripted_server.h"
 #include "peers/sshd_peer.h"
@@ -65,15 +66,11 @@ struct BlackHole {
   std::vector<std::shared_ptr<SharedSocket>> fillers;
   int port = 0;
   BlackHole() {
-    listener = SharedSocket::CreateTcp();
+    listener = ListenOnLoopback(0, &port);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener->fd(), reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    ::listen(listener->fd(), 0);
-    socklen_t len = sizeof(a);
-    ::getsockname(listener->fd(), reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
+    a.sin_port = htons(static_cast<uint16_t>(port));
     for (int i = 0; i < 3; ++i) {
       auto f = SharedSocket::CreateTcp();
       ConnectSocket(*f, a, Deadline::AfterMs(300));
