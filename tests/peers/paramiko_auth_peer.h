@@ -19,8 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "peers/peer_process.h"
-#include "support/temp_dir.h"
+#include "peers/port_peer.h"
 
 namespace qvn::test {
 
@@ -44,23 +43,15 @@ struct ParamikoAuthOptions {
   int maxRepeats = 3;
 };
 
-class ParamikoAuthPeer {
+class ParamikoAuthPeer : public PortPeer {
  public:
   explicit ParamikoAuthPeer(ParamikoAuthOptions options) : options_(std::move(options)) {}
   ~ParamikoAuthPeer() { process_.Stop(); }
-  ParamikoAuthPeer(const ParamikoAuthPeer&) = delete;
-  ParamikoAuthPeer& operator=(const ParamikoAuthPeer&) = delete;
 
   bool Start(std::string* error = nullptr);
-  int port() const { return port_; }
-  std::string Log() const { return process_.Log(); }
-  bool WaitForLog(const std::string& text, int timeoutMs = 10000) { return process_.WaitForLog(text, timeoutMs); }
 
  private:
   ParamikoAuthOptions options_;
-  TempDir dir_;
-  PeerProcess process_;
-  int port_ = 0;
 };
 
 }  // namespace qvn::test

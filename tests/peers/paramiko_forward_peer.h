@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "peers/peer_process.h"
-#include "support/temp_dir.h"
+#include "peers/port_peer.h"
 
 namespace qvn::test {
 
@@ -40,25 +39,17 @@ struct ParamikoForwardOptions {
   std::map<int, uint64_t> cutAfter;
 };
 
-class ParamikoForwardPeer {
+class ParamikoForwardPeer : public PortPeer {
  public:
   explicit ParamikoForwardPeer(ParamikoForwardOptions options = {}) : options_(std::move(options)) {}
   ~ParamikoForwardPeer() { process_.Stop(); }
-  ParamikoForwardPeer(const ParamikoForwardPeer&) = delete;
-  ParamikoForwardPeer& operator=(const ParamikoForwardPeer&) = delete;
 
   bool Start(std::string* error = nullptr);
-  int port() const { return port_; }
   const ParamikoForwardOptions& options() const { return options_; }
   std::string HostPublicKey() const;  // the ".pub" line of its host key
-  std::string Log() const { return process_.Log(); }
-  bool WaitForLog(const std::string& text, int timeoutMs = 10000) { return process_.WaitForLog(text, timeoutMs); }
 
  private:
   ParamikoForwardOptions options_;
-  TempDir dir_;
-  PeerProcess process_;
-  int port_ = 0;
 };
 
 }  // namespace qvn::test

@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "peers/peer_process.h"
-#include "support/temp_dir.h"
+#include "peers/port_peer.h"
 
 namespace qvn::test {
 
@@ -38,27 +37,18 @@ struct ParamikoOptions {
   std::string fault;
 };
 
-class ParamikoPeer {
+class ParamikoPeer : public PortPeer {
  public:
   explicit ParamikoPeer(ParamikoOptions options = {});
   ~ParamikoPeer() { Stop(); }
-  ParamikoPeer(const ParamikoPeer&) = delete;
-  ParamikoPeer& operator=(const ParamikoPeer&) = delete;
 
   // Starts the server and waits until it listens; retries on another port
   // when the port was taken.
   bool Start(std::string* error = nullptr);
-  void Stop() { process_.Stop(); }
-  int port() const { return port_; }
-  std::string Log() const { return process_.Log(); }
-  bool WaitForLog(const std::string& text, int timeoutMs = 10000) { return process_.WaitForLog(text, timeoutMs); }
   const ParamikoOptions& options() const { return options_; }
 
  private:
   ParamikoOptions options_;
-  TempDir dir_;
-  PeerProcess process_;
-  int port_ = 0;
 };
 
 }  // namespace qvn::test

@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "peers/peer_process.h"
+#include "peers/port_peer.h"
 #include "peers/sshd_peer.h"
-#include "support/temp_dir.h"
 
 namespace qvn::test {
 
@@ -26,59 +25,33 @@ struct TinyproxyOptions {
   std::vector<std::string> extraLines;
 };
 
-class TinyproxyPeer {
+class TinyproxyPeer : public PortPeer {
  public:
   explicit TinyproxyPeer(TinyproxyOptions options = {}) : options_(std::move(options)) {}
   bool Start(std::string* error = nullptr);
-  void Stop() { process_.Stop(); }
-  int port() const { return port_; }
-  std::string Log() const { return process_.Log(); }
-  bool WaitForLog(const std::string& text, int timeoutMs = 10000) {
-    return process_.WaitForLog(text, timeoutMs);
-  }
 
  private:
   TinyproxyOptions options_;
-  TempDir dir_;
-  PeerProcess process_;
-  int port_ = 0;
 };
 
 struct DanteOptions {
   bool requireUserName = false;  // socksmethod: username
 };
 
-class DantePeer {
+class DantePeer : public PortPeer {
  public:
   explicit DantePeer(DanteOptions options = {}) : options_(options) {}
   bool Start(std::string* error = nullptr);
-  void Stop() { process_.Stop(); }
-  int port() const { return port_; }
-  std::string Log() const { return process_.Log(); }
-  bool WaitForLog(const std::string& text, int timeoutMs = 10000) {
-    return process_.WaitForLog(text, timeoutMs);
-  }
 
  private:
   DanteOptions options_;
-  TempDir dir_;
-  PeerProcess process_;
-  int port_ = 0;
 };
 
-class SshSocksPeer {
+class SshSocksPeer : public PortPeer {
  public:
   // Logs into the sshd as `user` with the private key file.
   bool Start(const SshdPeer& sshd, const std::string& identityFile,
              const std::string& user = "root", std::string* error = nullptr);
-  void Stop() { process_.Stop(); }
-  int port() const { return port_; }
-  std::string Log() const { return process_.Log(); }
-
- private:
-  TempDir dir_;
-  PeerProcess process_;
-  int port_ = 0;
 };
 
 }  // namespace qvn::test

@@ -5,24 +5,16 @@
 
 #include <string>
 
-#include "peers/peer_process.h"
-#include "support/temp_dir.h"
+#include "peers/port_peer.h"
 
 namespace qvn::test {
 
-class HttpFileServer {
+class HttpFileServer : public PortPeer {
  public:
   // Serves the files of a folder of its own; add them before Start.
   HttpFileServer() = default;
   std::string AddFile(const std::string& name, const std::string& bytes) { return dir_.write("www/" + name, bytes); }
   bool Start(std::string* error = nullptr);
-  int port() const { return port_; }
-  std::string Log() const { return process_.Log(); }
-
- private:
-  TempDir dir_;
-  PeerProcess process_;
-  int port_ = 0;
 };
 
 // Hex SHA-256 of bytes.
