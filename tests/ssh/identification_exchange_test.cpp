@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <chrono>
 #include <future>
 #include <string>
@@ -10,6 +7,7 @@
 #include <vector>
 
 #include "peers/scripted_server.h"
+#include "peers/tunnel_clients.h"
 #include "platform/socket_io.h"
 #include "ssh/client_version.h"
 #include "ssh/identification_exchange.h"
@@ -20,14 +18,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A connected socket; on failure the test fails and gets an unconnected one,
+// on which every exchange fails.
 std::shared_ptr<SharedSocket> ConnectTo(int port) {
-  auto s = SharedSocket::CreateTcp();
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  EXPECT_EQ(ConnectSocket(*s, a, Deadline::AfterMs(10000)), IoStatus::kOk);
-  return s;
+  auto s = ConnectLocal(port);
+  EXPECT_TRUE(s) << "no connection to port " << port;
+  return s ? s : SharedSocket::CreateTcp();
 }
 
 struct Events {

@@ -18,6 +18,7 @@
 #include "peers/echo_server.h"
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
+#include "peers/tunnel_clients.h"
 #include "platform/socket_io.h"
 #include "platform/sync_event.h"
 #include "ssh/client_version.h"
@@ -107,12 +108,8 @@ TEST(KexSession, ForwardedConnectionsSurviveServerReKeys) {
   local.defaultBindAddress = INADDR_LOOPBACK;
   ASSERT_TRUE(local.AddMapping("127.0.0.1", 0, echo.port(), false));
 
-  auto socket = SharedSocket::CreateTcp();
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(uint16_t(sshd.port()));
-  ASSERT_EQ(ConnectSocket(*socket, a, Deadline::AfterMs(10000)), IoStatus::kOk);
+  auto socket = ConnectLocal(sshd.port());
+  ASSERT_TRUE(socket);
   ASSERT_TRUE(ExchangeIdentification(params, settings, *socket));
 
   auto engine = std::make_shared<ReKeyedEngine>();

@@ -1,11 +1,9 @@
 #include "kex_test_client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cstring>
 
 #include "foundation/xml_node.h"
+#include "peers/tunnel_clients.h"
 #include "platform/socket_io.h"
 #include "ssh/client_version.h"
 #include "ssh/identification_exchange.h"
@@ -83,13 +81,8 @@ bool KexTestClient::Connect(int port) {
   }
   ReadSshAlgorithmPrefs(settings_, &ssh);
 
-  socket_ = SharedSocket::CreateTcp();
+  socket_ = ConnectLocal(port);
   if (!socket_) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (ConnectSocket(*socket_, a, Deadline::AfterMs(10000)) != IoStatus::kOk) return false;
   watchdog_ = std::thread([this, s = socket_] {
     if (!done_.Wait(Deadline::AfterMs(deadlineMs_))) s->Shutdown();
   });

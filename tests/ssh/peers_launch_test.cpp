@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <map>
 
 #include "peers/proxy_peers.h"
 #include "peers/scripted_server.h"
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
+#include "peers/tunnel_clients.h"
 #include "platform/socket_io.h"
 #include "support/temp_dir.h"
 
@@ -19,16 +17,6 @@ using namespace qvn;
 using namespace qvn::test;
 
 namespace {
-
-std::shared_ptr<SharedSocket> ConnectTo(int port) {
-  auto s = SharedSocket::CreateTcp();
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (ConnectSocket(*s, a, Deadline::AfterMs(10000)) != IoStatus::kOk) return nullptr;
-  return s;
-}
 
 std::string ReadLine(SharedSocket& s) {
   std::string line;
@@ -48,7 +36,7 @@ TEST(Peers, SshdSendsItsIdentificationAndSshSocksLogsIntoIt) {
   std::string error;
   ASSERT_TRUE(sshd.Start(&error)) << error;
   EXPECT_NE(ReadWholeFile(sshd.ConfigFile()).find("MaxAuthTries 6"), std::string::npos);
-  auto s = ConnectTo(sshd.port());
+  auto s = ConnectLocal(sshd.port());
   ASSERT_TRUE(s);
   EXPECT_EQ(ReadLine(*s).rfind("SSH-2.0-OpenSSH_", 0), 0u);
 
@@ -76,10 +64,10 @@ TEST(Peers, ProxyServersStart) {
   std::string error;
   TinyproxyPeer http;
   ASSERT_TRUE(http.Start(&error)) << error;
-  EXPECT_TRUE(ConnectTo(http.port()));
+  EXPECT_TRUE(ConnectLocal(http.port()));
   DantePeer socks;
   ASSERT_TRUE(socks.Start(&error)) << error;
-  EXPECT_TRUE(ConnectTo(socks.port()));
+  EXPECT_TRUE(ConnectLocal(socks.port()));
 }
 
 TEST(Peers, ScriptedServerRunsItsScriptPerConnection) {
@@ -90,7 +78,7 @@ TEST(Peers, ScriptedServerRunsItsScriptPerConnection) {
     c.Write("\n");
     c.HoldUntilStopped();
   });
-  auto s = ConnectTo(server.port());
+  auto s = ConnectLocal(server.port());
   ASSERT_TRUE(s);
   SendAll(*s, "hello", 5);
   EXPECT_EQ(ReadLine(*s), "got hello");
