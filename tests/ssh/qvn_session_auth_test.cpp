@@ -3,7 +3,6 @@
 // host-based authentication, against OpenSSH's sshd.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "foundation/byte_string.h"
 #include "key_fixtures.h"
 #include "peers/host_based_login.h"
+#include "peers/session_profile.h"
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
 #include "peers/tool_process.h"
@@ -27,11 +27,6 @@ using namespace qvn::test;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-std::string CurrentUser() {
-  passwd* pw = getpwuid(getuid());
-  return pw ? pw->pw_name : "";
-}
 
 // A home folder with one key in its key folder and a profile "p" with one
 // dynamic mapping.
@@ -75,7 +70,7 @@ TEST(QvnSessionAuth, LogsInWithRsaAndDsaKeysPlainAndEncrypted) {
     SshdPeer sshd(o);
     std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << home.PublicLine(name);
     ASSERT_TRUE(sshd.Start()) << sshd.Log();
-    home.WriteProfile(CurrentUser(), sshd.port(), "publickey", "");
+    home.WriteProfile(CurrentUserName(), sshd.port(), "publickey", "");
     ToolProcess tool;
     ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.home.path(), "--yes", "p"}));
     if (!c.passphrase.empty()) {
@@ -84,7 +79,7 @@ TEST(QvnSessionAuth, LogsInWithRsaAndDsaKeysPlainAndEncrypted) {
       ASSERT_TRUE(tool.WriteInput(c.passphrase + "\n"));
     }
     ASSERT_TRUE(tool.WaitForLine("Ready!")) << tool.Stdout() << tool.Stderr() << sshd.Log();
-    EXPECT_TRUE(sshd.WaitForLog("Accepted publickey for " + CurrentUser())) << sshd.Log();
+    EXPECT_TRUE(sshd.WaitForLog("Accepted publickey for " + CurrentUserName())) << sshd.Log();
     Lines lines = tool.Lines();
     EXPECT_TRUE(HasLine(lines, "Trying 'publickey' user auth. method...")) << tool.Stdout();
     EXPECT_TRUE(HasLine(lines, "Server accepted '" + name + "' for SSH2 'publickey' user auth.")) << tool.Stdout();
@@ -102,7 +97,7 @@ TEST(QvnSessionAuth, EndOfInputAtThePassPhraseCancelsThatKey) {
   SshdPeer sshd(o);
   std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << home.PublicLine("id_rsa");
   ASSERT_TRUE(sshd.Start()) << sshd.Log();
-  home.WriteProfile(CurrentUser(), sshd.port(), "publickey", "");
+  home.WriteProfile(CurrentUserName(), sshd.port(), "publickey", "");
   ToolProcess tool;
   ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.home.path(), "--yes", "p"}));
   ASSERT_TRUE(tool.WaitForStderr("[Private Key | SSH2]")) << tool.Stderr();

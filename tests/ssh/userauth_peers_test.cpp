@@ -5,7 +5,6 @@
 // steps, password change requests and banners.
 
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "peers/paramiko_auth_peer.h"
 #include "peers/host_based_login.h"
+#include "peers/session_profile.h"
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
 #include "ssh/local_address.h"
@@ -27,11 +27,6 @@ using namespace qvn::test;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-std::string CurrentUser() {
-  passwd* pw = getpwuid(getuid());
-  return pw ? pw->pw_name : "";
-}
 
 bool HasLine(const Strings& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -144,10 +139,10 @@ TEST(UserAuthSshd, PublicKeysFromTheKeyFolder) {
     rig.MakeKey("id_" + c.type, c.type, c.passphrase);
     std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << rig.PublicKeyLine("id_" + c.type);
     ASSERT_TRUE(sshd.Start()) << sshd.Log();
-    ASSERT_TRUE(rig.Load(ProfileParts(CurrentUser(), sshd.port(), "publickey")));
+    ASSERT_TRUE(rig.Load(ProfileParts(CurrentUserName(), sshd.port(), "publickey")));
     if (!c.passphrase.empty()) rig.ui.Answer(c.passphrase);
     EXPECT_TRUE(rig.Run()) << Dump(rig.ui.Log()) << sshd.Log();
-    EXPECT_TRUE(sshd.WaitForLog("Accepted publickey for " + CurrentUser())) << sshd.Log();
+    EXPECT_TRUE(sshd.WaitForLog("Accepted publickey for " + CurrentUserName())) << sshd.Log();
     EXPECT_TRUE(HasLine(rig.ui.Log(), "Server accepted 'id_" + c.type + "' for SSH2 'publickey' user auth."))
         << Dump(rig.ui.Log());
     EXPECT_EQ(rig.ui.Prompts().size(), c.passphrase.empty() ? 0u : 1u);
@@ -163,7 +158,7 @@ TEST(UserAuthSshd, UnauthorizedKeyIsRejectedAndTheNextOneLogsIn) {
   rig.MakeKey("b_known", "dsa", "b-pass-phrase");
   std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << rig.PublicKeyLine("b_known");
   ASSERT_TRUE(sshd.Start()) << sshd.Log();
-  ASSERT_TRUE(rig.Load(ProfileParts(CurrentUser(), sshd.port(), "publickey")));
+  ASSERT_TRUE(rig.Load(ProfileParts(CurrentUserName(), sshd.port(), "publickey")));
   ui.Answer("b-pass-phrase");
   EXPECT_TRUE(rig.Run()) << Dump(ui.Log()) << sshd.Log();
   Strings log = ui.Log();
@@ -173,7 +168,7 @@ TEST(UserAuthSshd, UnauthorizedKeyIsRejectedAndTheNextOneLogsIn) {
   // The next session signs with the Login Agent's copy: no pass phrase, and
   // the file is not read.
   std::ofstream(rig.keys() + "/b_known", std::ios::trunc) << "-----BEGIN DSA PRIVATE KEY-----\nbroken\n";
-  ASSERT_TRUE(rig.Load(ProfileParts(CurrentUser(), sshd.port(), "publickey").PublicKey("b_known")));
+  ASSERT_TRUE(rig.Load(ProfileParts(CurrentUserName(), sshd.port(), "publickey").PublicKey("b_known")));
   EXPECT_TRUE(rig.Run()) << Dump(ui.Log());
   EXPECT_EQ(ui.Prompts().size(), 1u);
   rig.Finish();
