@@ -149,25 +149,17 @@ std::unique_ptr<IKwSSH_v2_PrivateKeyAlgorithm> ReadPemPrivateKey(ByteFileReader&
   if (static_cast<size_t>(length) % block != 0) return nullptr;
   IKwMemBlock der;
   if (!der.Resize(0, length)) return nullptr;
-  for (;;) {
-    IKwByteString phrase;
-    if (!user.AskPassphrase(phrase)) {
-      status = kKeyFileCancelled;
-      return nullptr;
-    }
-    bool decrypted = DecryptPemBody(headers, phrase, body.data, der.data, static_cast<size_t>(length));
-    phrase.Release();
-    if (!decrypted) return nullptr;
-    // A wrong pass phrase decrypts into garbage that is no valid key.
-    if (LoadDerKey(*key, der.data, static_cast<size_t>(length))) {
-      status = kKeyFileLoaded;
-      return key;
-    }
-    if (!user.OffersRetry()) {
-      status = kKeyFileCancelled;
-      return nullptr;
-    }
-  }
+  using PhraseResult = KeyFileUser::PhraseResult;
+  bool opened = user.OpenWithPassphrase(
+      [&](const IKwByteString& phrase) {
+        if (!DecryptPemBody(headers, phrase, body.data, der.data, static_cast<size_t>(length)))
+          return PhraseResult::kFailed;
+        // A wrong pass phrase decrypts into garbage that is no valid key.
+        return LoadDerKey(*key, der.data, static_cast<size_t>(length)) ? PhraseResult::kOpened
+                                                                       : PhraseResult::kWrong;
+      },
+      status);
+  return opened ? std::move(key) : nullptr;
 }
 
 }  // namespace qvn

@@ -33,6 +33,28 @@ bool KeyFileUser::OffersRetry() const {
   return message && message(kInvalidPrivateKeyText, kPrivateKeyCaption, kInvalidPrivateKeyStyle, context) == IDRETRY;
 }
 
+bool KeyFileUser::OpenWithPassphrase(const std::function<PhraseResult(const IKwByteString& phrase)>& open,
+                                     int32_t& status) const {
+  for (;;) {
+    IKwByteString phrase;
+    if (!AskPassphrase(phrase)) {
+      status = kKeyFileCancelled;
+      return false;
+    }
+    PhraseResult result = open(phrase);
+    phrase.Release();
+    if (result == PhraseResult::kFailed) return false;
+    if (result == PhraseResult::kOpened) {
+      status = kKeyFileLoaded;
+      return true;
+    }
+    if (!OffersRetry()) {
+      status = kKeyFileCancelled;
+      return false;
+    }
+  }
+}
+
 PrivateKeyFormat DetectPrivateKeyFormat(ByteFileReader& file) {
   IKwMemBlock line;
   int32_t length = 0;

@@ -3,6 +3,7 @@
 // after the format's BEGIN line and returns the key object, or none with
 // holder.status telling why.
 
+#include <functional>
 #include <memory>
 
 #include "ssh/byte_file_reader.h"
@@ -22,6 +23,15 @@ struct KeyFileUser {
   bool AskPassphrase(IKwByteString& out) const;
   // The invalid-key box; true when the user wants to try again.
   bool OffersRetry() const;
+
+  // What one pass phrase did to an encrypted key.
+  enum class PhraseResult { kOpened, kWrong, kFailed };
+  // Asks for pass phrases until `open` opens the key with one (status
+  // kKeyFileLoaded, true). A wrong one shows the invalid-key box; a
+  // cancelled prompt or box gives kKeyFileCancelled, kFailed leaves status
+  // as it was; both false.
+  bool OpenWithPassphrase(const std::function<PhraseResult(const IKwByteString& phrase)>& open,
+                          int32_t& status) const;
 };
 
 // PEM "RSA PRIVATE KEY" / "DSA PRIVATE KEY", plain or encrypted.

@@ -65,35 +65,25 @@ std::unique_ptr<IKwSSH_v2_PrivateKeyAlgorithm> ReadSshComPrivateKey(ByteFileRead
 
   IKwMemBlock plain;
   if (!plain.Resize(0, static_cast<int32_t>(keyDataLength))) return nullptr;
-  for (;;) {
-    IKwByteString phrase;
-    if (!user.AskPassphrase(phrase)) {
-      status = kKeyFileCancelled;
-      return nullptr;
-    }
-    // A long pass phrase may be the key itself or go through MD5 like a
-    // short one; the first that gives a valid key wins.
-    bool loaded = false;
-    for (bool direct : {true, false}) {
-      if (direct && phrase.length < 24) continue;
-      uint8_t desKey[24];
-      const uint8_t iv[8] = {};
-      DeriveSshComKey(desKey, phrase.Bytes(), static_cast<size_t>(phrase.length), direct);
-      bool decrypted = Decrypt3DesCbc(plain.data, keyData, desKey, iv, keyDataLength);
-      SecureWipe(desKey, sizeof(desKey));
-      if (!decrypted) return nullptr;
-      if ((loaded = key->LoadSshCom(plain.data, keyDataLength))) break;
-    }
-    phrase.Release();
-    if (loaded) {
-      status = kKeyFileLoaded;
-      return key;
-    }
-    if (!user.OffersRetry()) {
-      status = kKeyFileCancelled;
-      return nullptr;
-    }
-  }
+  using PhraseResult = KeyFileUser::PhraseResult;
+  bool opened = user.OpenWithPassphrase(
+      [&](const IKwByteString& phrase) {
+        // A long pass phrase may be the key itself or go through MD5 like a
+        // short one; the first that gives a valid key wins.
+        for (bool direct : {true, false}) {
+          if (direct && phrase.length < 24) continue;
+          uint8_t desKey[24];
+          const uint8_t iv[8] = {};
+          DeriveSshComKey(desKey, phrase.Bytes(), static_cast<size_t>(phrase.length), direct);
+          bool decrypted = Decrypt3DesCbc(plain.data, keyData, desKey, iv, keyDataLength);
+          SecureWipe(desKey, sizeof(desKey));
+          if (!decrypted) return PhraseResult::kFailed;
+          if (key->LoadSshCom(plain.data, keyDataLength)) return PhraseResult::kOpened;
+        }
+        return PhraseResult::kWrong;
+      },
+      status);
+  return opened ? std::move(key) : nullptr;
 }
 
 }  // namespace qvn
