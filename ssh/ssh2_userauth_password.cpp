@@ -32,20 +32,28 @@ void ChangePromptText(IKwByteString& out, IKwSSH_v2_CLI& engine, const uint8_t* 
   AppendDisplayName(out, engine);
 }
 
+// Sends a "password" request (with the new password of a change, when
+// given) and waits for its answer: SUCCESS, FAILURE or PASSWD_CHANGEREQ.
+bool SendPasswordRequest(IKwSSH_v2_CLI& engine, const char* user, int32_t userLength, const char* password,
+                         int32_t passwordLength, const IKwByteString* newPassword, const uint8_t** reply,
+                         int32_t* replyLength) {
+  IKwByteString payload;
+  SshWriter w(payload);
+  BeginUserAuthRequest(w, user, userLength, "password");
+  w.PutBool(newPassword != nullptr);
+  w.PutString(password ? password : "", password && passwordLength > 0 ? size_t(passwordLength) : 0);
+  if (newPassword) w.PutString(newPassword->GetString(), size_t(newPassword->length));
+  return SendPayloadAndWait(engine, payload, {kMsgUserauthSuccess, kMsgUserauthFailure, kMsgUserauthMethodReply},
+                            reply, replyLength);
+}
+
 }  // namespace
 
 int RequestPasswordAuth(IKwSSH_v2_CLI& engine, const char* user, int32_t userLength, const char* password,
                         int32_t passwordLength, IKwPasswordChangeResult& change) {
-  IKwByteString payload;
-  SshWriter w(payload);
-  BeginUserAuthRequest(w, user, userLength, "password");
-  w.PutBool(false);
-  w.PutString(password ? password : "", password && passwordLength > 0 ? size_t(passwordLength) : 0);
   const uint8_t* reply = nullptr;
   int32_t replyLength = 0;
-  if (!SendPayloadAndWait(engine, payload,
-                          {kMsgUserauthSuccess, kMsgUserauthFailure, kMsgUserauthMethodReply}, &reply,
-                          &replyLength))
+  if (!SendPasswordRequest(engine, user, userLength, password, passwordLength, nullptr, &reply, &replyLength))
     return 0;
   if (reply[0] == kMsgUserauthSuccess) return 1;
   if (reply[0] == kMsgUserauthFailure) return 0;
@@ -63,19 +71,11 @@ int RequestPasswordChange(IKwSSH_v2_CLI& engine, const char* user, int32_t userL
       change.cancelled = true;
       return 0;
     }
-    IKwByteString payload;
-    SshWriter w(payload);
-    BeginUserAuthRequest(w, user, userLength, "password");
-    w.PutBool(true);
-    w.PutString(oldPassword ? oldPassword : "", oldPassword && oldLength > 0 ? size_t(oldLength) : 0);
-    w.PutString(typed.GetString(), size_t(typed.length));
     const uint8_t* reply = nullptr;
     int32_t replyLength = 0;
     // A new PASSWD_CHANGEREQ says the new password was not acceptable: the
     // user is asked again instead of waiting for a reply that never comes.
-    if (!SendPayloadAndWait(engine, payload,
-                            {kMsgUserauthSuccess, kMsgUserauthFailure, kMsgUserauthMethodReply}, &reply,
-                            &replyLength))
+    if (!SendPasswordRequest(engine, user, userLength, oldPassword, oldLength, &typed, &reply, &replyLength))
       return 0;
     if (reply[0] == kMsgUserauthSuccess) {
       change.changed = true;
