@@ -70,17 +70,23 @@ void ReportError(IKwSSH_v2_TransportLayer& transport, const char* text) {
     params->Notify(kEventError, reinterpret_cast<intptr_t>(text));
 }
 
-int RunFixedGroup(IKwSSH_v2_TransportLayer& transport, IKwSsh2KeySet& keySet, const IKwKexMessageExchange& exchange,
-                  bool (*create)(IKwDhGroup&)) {
-  IKwDhGroup group;
-  if (!create(group)) return 0;
+// The exchange over a group, with the message codes of its method.
+IKwDhExchangeParams GroupExchangeParams(IKwSSH_v2_TransportLayer& transport, const IKwDhGroup& group,
+                                        uint8_t initCode, uint8_t replyCode) {
   IKwDhExchangeParams params;
   params.transport = &transport;
   params.p = group.p.get();
   params.g = group.g.get();
-  params.initCode = kMsgKexDhInit;
-  params.replyCode = kMsgKexDhReply;
-  return ClientDiffieHellman(exchange, keySet, params);
+  params.initCode = initCode;
+  params.replyCode = replyCode;
+  return params;
+}
+
+int RunFixedGroup(IKwSSH_v2_TransportLayer& transport, IKwSsh2KeySet& keySet, const IKwKexMessageExchange& exchange,
+                  bool (*create)(IKwDhGroup&)) {
+  IKwDhGroup group;
+  if (!create(group)) return 0;
+  return ClientDiffieHellman(exchange, keySet, GroupExchangeParams(transport, group, kMsgKexDhInit, kMsgKexDhReply));
 }
 
 }  // namespace
@@ -115,12 +121,7 @@ int RunClientGroupExchange(IKwSSH_v2_TransportLayer& transport, IKwSsh2KeySet& k
     ReportError(transport, "The gateway offered a Diffie-Hellman group of an unsafe size or generator.");
     return 0;
   }
-  IKwDhExchangeParams params;
-  params.transport = &transport;
-  params.p = group.p.get();
-  params.g = group.g.get();
-  params.initCode = kMsgKexDhGexInit;
-  params.replyCode = kMsgKexDhGexReply;
+  IKwDhExchangeParams params = GroupExchangeParams(transport, group, kMsgKexDhGexInit, kMsgKexDhGexReply);
   params.groupPart = body.data();
   params.groupPartLength = body.size();
   return ClientDiffieHellman(exchange, keySet, params);
