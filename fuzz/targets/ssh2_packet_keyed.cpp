@@ -13,24 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/error_events.h"
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/keyed_packet_source.h"
 #include "fuzz/support/packet_script.h"
-#include "ssh/session_callback.h"
 #include "ssh/ssh_writer.h"
 
 using namespace qvn;
-
-namespace {
-
-int32_t CountErrors(int32_t code, intptr_t data, void* user) {
-  FUZZ_CHECK(code == kEventError && data != 0);
-  ++*static_cast<int*>(user);
-  return 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -62,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FakePeer peer;
   peer.SendAndEnd(wire.data(), wire.size());
   IKwConnectionParams params;
-  int errors = 0;
-  params.callback = CountErrors;
-  params.callbackUserData = &errors;
+  fuzz::ErrorEvents errors;
+  errors.Attach(params);
   IKwSSH_v2_TransportLayer transport;
   transport.Attach(peer.socket(), &params);
   transport.ActivateIncomingKeys(source.ReaderKeys());
@@ -84,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(++packets <= wire.size() / 8);
   }
-  FUZZ_CHECK(errors <= 1);
-  FUZZ_CHECK(errors == 0 || *transport.FailureText());
+  FUZZ_CHECK(errors.count() <= 1);
+  FUZZ_CHECK(errors.count() == 0 || *transport.FailureText());
   if (payloadMode) {
-    FUZZ_CHECK(packets == messages.size() && errors == 0);
+    FUZZ_CHECK(packets == messages.size() && errors.count() == 0);
   }
   return 0;
 }

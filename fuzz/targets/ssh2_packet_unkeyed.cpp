@@ -3,30 +3,19 @@
 // malformed packet with one error event and a reason, and ends at the end
 // of the input.
 
+#include "fuzz/support/error_events.h"
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
-#include "ssh/session_callback.h"
 #include "ssh/ssh2_transport.h"
 
 using namespace qvn;
-
-namespace {
-
-int32_t CountErrors(int32_t code, intptr_t data, void* user) {
-  FUZZ_CHECK(code == kEventError && data != 0);
-  ++*static_cast<int*>(user);
-  return 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FakePeer peer;
   peer.SendAndEnd(data, size);
   IKwConnectionParams params;
-  int errors = 0;
-  params.callback = CountErrors;
-  params.callbackUserData = &errors;
+  fuzz::ErrorEvents errors;
+  errors.Attach(params);
   IKwSSH_v2_TransportLayer transport;
   transport.Attach(peer.socket(), &params);
 
@@ -45,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   FUZZ_CHECK(transport.IsClosed());
-  FUZZ_CHECK(errors <= 1);
-  FUZZ_CHECK(errors == 0 || *transport.FailureText());
+  FUZZ_CHECK(errors.count() <= 1);
+  FUZZ_CHECK(errors.count() == 0 || *transport.FailureText());
   return 0;
 }
