@@ -2,19 +2,15 @@
 // splits without running past it, and parsing a part of the record into
 // the same record (the parser works on its own copy) is safe.
 
-#include <cstring>
-
 #include "foundation/gateway_address.h"
 #include "fuzz/support/fuzz_check.h"
+#include "fuzz/support/wide_input.h"
 
 using namespace qvn;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  size_t units = size / 2;
   IKwWideString text;
-  char16_t* p = text.GetBuffer(static_cast<int32_t>(units));
-  std::memcpy(p, data, units * 2);
-  text.SetLength(static_cast<int32_t>(units));
+  fuzz::AssignUnits(text, data, size);
   text.SetLength(-1);  // the parser takes a terminated text
 
   IKwGatewayAddress address;

@@ -6,15 +6,14 @@
 
 #include "foundation/hex_text.h"
 #include "fuzz/support/fuzz_check.h"
+#include "fuzz/support/wide_input.h"
 
 using namespace qvn;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t units = size / 2;
   IKwWideString text;
-  char16_t* p = text.GetBuffer(static_cast<int32_t>(units));
-  std::memcpy(p, data, units * 2);
-  text.SetLength(static_cast<int32_t>(units));
+  fuzz::AssignUnits(text, data, size);
 
   IKwWideString decoded;
   decoded.CopyFrom(text);

@@ -11,20 +11,10 @@
 #include "foundation/hex_text.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_cursor.h"
+#include "fuzz/support/wide_input.h"
 #include "ssh/stored_password.h"
 
 using namespace qvn;
-
-namespace {
-
-void Assign(IKwWideString& text, const std::string& bytes) {
-  size_t units = bytes.size() / 2;
-  char16_t* p = text.GetBuffer(static_cast<int32_t>(units));
-  std::memcpy(p, bytes.data(), units * 2);
-  text.SetLength(static_cast<int32_t>(units));
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputCursor input(data, size);
@@ -34,13 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The file's text, as the readers take it: hex digits, then the units.
   IKwWideString stored;
   std::vector<uint8_t> storedBytes = input.TakeBytes(input.TakeUint16());
-  Assign(stored, std::string(storedBytes.begin(), storedBytes.end()));
+  fuzz::AssignUnits(stored, storedBytes.data(), storedBytes.size());
   HexDecodeWide(stored);
   if (!ScrambleStoredPassword(stored, false, pass, passLength)) FUZZ_CHECK(stored.length == 0);
 
   // Any password without zero units survives the way to the file and back.
   IKwWideString password;
-  Assign(password, input.TakeRestAsString());
+  const std::string passwordBytes = input.TakeRestAsString();
+  fuzz::AssignUnits(password, passwordBytes.data(), passwordBytes.size());
   password.SetLength(-1);
   IKwWideString round;
   round.CopyFrom(password);
