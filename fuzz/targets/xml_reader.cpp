@@ -17,9 +17,10 @@ using namespace qvn;
 
 namespace {
 
-// The typed look-ups the settings readers make, on every element and
-// attribute name of the tree (no recursion: the tree may be very deep).
-void ReadEverything(IKwXmlNode* document) {
+// Visits every node of the tree until `visit` returns false (no recursion:
+// the tree may be very deep); false when a visit did.
+template <typename Visit>
+bool EveryNode(IKwXmlNode* document, Visit visit) {
   std::vector<IKwXmlNode*> pending;
   if (document) pending.push_back(document);
   while (!pending.empty()) {
@@ -27,6 +28,15 @@ void ReadEverything(IKwXmlNode* document) {
     pending.pop_back();
     if (node->nextSibling) pending.push_back(node->nextSibling);
     if (node->firstChild) pending.push_back(node->firstChild);
+    if (!visit(node)) return false;
+  }
+  return true;
+}
+
+// The typed look-ups the settings readers make, on every element and
+// attribute name of the tree.
+void ReadEverything(IKwXmlNode* document) {
+  EveryNode(document, [](IKwXmlNode* node) {
     for (IKwXmlAttribute* a = node->firstAttribute; a; a = a->next) {
       node->GetIntAttribute(a->name, -7);
       node->GetBoolAttribute(a->name, true);
@@ -35,7 +45,8 @@ void ReadEverything(IKwXmlNode* document) {
     node->GetTypeAttribute();
     IKwRect rect;
     node->GetRectAttribute(rect);
-  }
+    return true;
+  });
 }
 
 bool IsPlainName(const char16_t* name) {
@@ -50,13 +61,7 @@ bool IsPlainName(const char16_t* name) {
 }
 
 bool HasOnlyPlainText(IKwXmlNode* document) {
-  std::vector<IKwXmlNode*> pending;
-  if (document) pending.push_back(document);
-  while (!pending.empty()) {
-    IKwXmlNode* node = pending.back();
-    pending.pop_back();
-    if (node->nextSibling) pending.push_back(node->nextSibling);
-    if (node->firstChild) pending.push_back(node->firstChild);
+  return EveryNode(document, [](IKwXmlNode* node) {
     if (!IsPlainName(node->name)) return false;
     for (IKwXmlAttribute* a = node->firstAttribute; a; a = a->next) {
       if (!IsPlainName(a->name)) return false;
@@ -66,8 +71,8 @@ bool HasOnlyPlainText(IKwXmlNode* document) {
         if (*v < 0x20) return false;
       }
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 bool Same(const IKwByteStringSink& a, const IKwByteStringSink& b) {
