@@ -152,28 +152,22 @@ class FirstError {
   std::string error_;
 };
 
-}  // namespace
-
-Fd OpenThrough(const Target& target, std::string* error) {
-  Fd fd = ConnectLoopback(target.port, error);
-  if (!fd.valid()) return fd;
-  if (target.socksDest != 0 && !Socks5Connect(fd.get(), target.socksDest, error)) return Fd();
-  return fd;
-}
-
-Outcome RunStreams(const Target& target, Direction direction, int streams, uint64_t bytes) {
+// Runs job(i, &error) for every i below count, each on a thread of its
+// own, all released at once: the time from the release to the last end,
+// the jobs that succeeded as connections, and the first error.
+template <typename Job>
+Outcome RunAtOnce(int count, Job job) {
   Outcome o;
-  uint64_t each = bytes / static_cast<uint64_t>(streams);
   FirstError firstError;
   std::atomic<uint64_t> done{0};
-  std::latch start(streams + 1);
+  std::latch start(count + 1);
   std::vector<std::thread> threads;
-  for (int i = 0; i < streams; ++i) {
-    bool up = direction == Direction::kUp || (direction == Direction::kMixed && i % 2 == 0);
-    threads.emplace_back([&, up] {
+  threads.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
       start.arrive_and_wait();
       std::string e;
-      if (up ? Upload(target, each, &e) : Download(target, each, &e)) {
+      if (job(i, &e)) {
         ++done;
       } else {
         firstError.Set(e);
@@ -185,9 +179,27 @@ Outcome RunStreams(const Target& target, Direction direction, int streams, uint6
   for (auto& t : threads) t.join();
   o.seconds = Since(t0);
   o.connections = done;
-  o.bytes = each * done;
   o.error = firstError.Get();
   o.ok = o.error.empty();
+  return o;
+}
+
+}  // namespace
+
+Fd OpenThrough(const Target& target, std::string* error) {
+  Fd fd = ConnectLoopback(target.port, error);
+  if (!fd.valid()) return fd;
+  if (target.socksDest != 0 && !Socks5Connect(fd.get(), target.socksDest, error)) return Fd();
+  return fd;
+}
+
+Outcome RunStreams(const Target& target, Direction direction, int streams, uint64_t bytes) {
+  uint64_t each = bytes / static_cast<uint64_t>(streams);
+  Outcome o = RunAtOnce(streams, [&](int i, std::string* e) {
+    bool up = direction == Direction::kUp || (direction == Direction::kMixed && i % 2 == 0);
+    return up ? Upload(target, each, e) : Download(target, each, e);
+  });
+  o.bytes = each * o.connections;
   return o;
 }
 
@@ -209,31 +221,8 @@ Outcome RunSequential(const Target& target, int count, uint64_t size) {
 }
 
 Outcome RunBurst(const Target& target, int count, uint64_t size) {
-  Outcome o;
-  FirstError firstError;
-  std::atomic<uint64_t> done{0};
-  std::latch start(count + 1);
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    threads.emplace_back([&] {
-      start.arrive_and_wait();
-      std::string e;
-      if (EchoOnce(target, size, &e)) {
-        ++done;
-      } else {
-        firstError.Set(e);
-      }
-    });
-  }
-  start.arrive_and_wait();
-  auto t0 = Clock::now();
-  for (auto& t : threads) t.join();
-  o.seconds = Since(t0);
-  o.connections = done;
-  o.bytes = 2 * size * done;
-  o.error = firstError.Get();
-  o.ok = o.error.empty();
+  Outcome o = RunAtOnce(count, [&](int, std::string* e) { return EchoOnce(target, size, e); });
+  o.bytes = 2 * size * o.connections;
   return o;
 }
 
