@@ -48,26 +48,14 @@ std::vector<uint8_t> WriteBlob(IKwSSH_v2_HostKey& key) {
   return std::vector<uint8_t>(block.data, block.data + length);
 }
 
-bool LoadPem(const std::string& pem, const std::string& kind, IKwSSH_v2_PrivateKeyAlgorithm& key) {
-  MustRun("openssl " + kind + " -in " + ShellQuote(pem) + " -outform DER -out " + ShellQuote(pem + ".der"));
-  std::string der = ReadWholeFile(pem + ".der");
-  const uint8_t* body;
-  size_t bodyLength;
-  return SkipDerKeyHeader(reinterpret_cast<const uint8_t*>(der.data()), der.size(), body, bodyLength) &&
-         key.LoadDer(body, bodyLength);
-}
-
 // string type, string signature bytes
 std::vector<uint8_t> SignatureBlob(const std::string& type, IKwSSH_v2_PrivateKeyAlgorithm& key,
                                    const std::string& data) {
-  SHA1_Init(&key.signContext);
-  SHA1_Update(&key.signContext, data.data(), data.size());
-  int32_t n = 0;
-  const uint8_t* sig = key.Sign(n);
+  const std::vector<uint8_t> sig = SignWith(key, data);
   IKwByteString out;
   SshWriter w(out);
   w.PutString(type);
-  w.PutString(sig, static_cast<size_t>(n));
+  w.PutString(sig.data(), sig.size());
   return std::vector<uint8_t>(out.Bytes(), out.Bytes() + out.length);
 }
 
@@ -168,7 +156,7 @@ TEST(HostKey, SignaturesOverTheExchangeHashVerify) {
     } else {
       signer = std::make_unique<IKwSSH_v2_PrivateKeyAlgorithm_DSA>();
     }
-    ASSERT_TRUE(LoadPem(pem, c.kind, *signer));
+    ASSERT_TRUE(LoadPemThroughDer(pem, c.kind, *signer));
     auto key = CreateHostKey(c.name);
     std::vector<uint8_t> blob = PublicBlob(pem + ".pub");
     EXPECT_EQ(Verify(*key, SignatureBlob(c.name, *signer, hash), hash), 0);  // no key yet

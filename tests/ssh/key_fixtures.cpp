@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
+#include <openssl/sha.h>
 
+#include "ssh/der_element.h"
 #include "support/run_command.h"
 
 namespace qvn::test {
@@ -91,6 +93,24 @@ std::string BnHex(const BIGNUM* number) {
   std::string out = NormaliseHex(hex);
   OPENSSL_free(hex);
   return out;
+}
+
+bool LoadPemThroughDer(const std::string& pem, const std::string& opensslArgs, IKwSSH_v2_PrivateKeyAlgorithm& key) {
+  const std::string der = pem + ".der";
+  MustRun("openssl " + opensslArgs + " -in " + ShellQuote(pem) + " -outform DER -out " + ShellQuote(der));
+  const std::string bytes = ReadWholeFile(der);
+  const uint8_t* body;
+  size_t bodyLength;
+  return SkipDerKeyHeader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), body, bodyLength) &&
+         key.LoadDer(body, bodyLength);
+}
+
+std::vector<uint8_t> SignWith(IKwSSH_v2_PrivateKeyAlgorithm& key, const std::string& message) {
+  SHA1_Init(&key.signContext);
+  SHA1_Update(&key.signContext, message.data(), message.size());
+  int32_t length = 0;
+  const uint8_t* sig = key.Sign(length);
+  return sig ? std::vector<uint8_t>(sig, sig + length) : std::vector<uint8_t>();
 }
 
 }  // namespace qvn::test

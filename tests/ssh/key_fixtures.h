@@ -2,11 +2,14 @@
 // Key fixtures made at test time by the peer tools (ssh-keygen, openssl,
 // puttygen), and the numbers those tools print, for known-answer checks.
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <openssl/bn.h>
 
+#include "ssh/private_key_algorithm.h"
 #include "support/temp_dir.h"
 
 namespace qvn::test {
@@ -36,5 +39,14 @@ std::map<std::string, std::string> PuttygenTextNumbers(const std::string& keyPat
 
 // A big number as lower-case hex without leading zeros ("0" for zero).
 std::string BnHex(const BIGNUM* number);
+
+// Loads a PEM private key the way the key-file reader hands it to the key
+// object: `openssl OPENSSLARGS -in pem -outform DER`, the DER's header
+// skipped.
+bool LoadPemThroughDer(const std::string& pem, const std::string& opensslArgs, IKwSSH_v2_PrivateKeyAlgorithm& key);
+
+// The key's signature over the SHA-1 of the message; empty when it gave
+// none.
+std::vector<uint8_t> SignWith(IKwSSH_v2_PrivateKeyAlgorithm& key, const std::string& message);
 
 }  // namespace qvn::test

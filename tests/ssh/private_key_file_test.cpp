@@ -48,12 +48,10 @@ std::map<std::string, std::string> NumbersOf(const IKwSSH_v2_PrivateKeyAlgorithm
 void ExpectUsable(IKwSSH_v2_PrivateKeyAlgorithm& key, const TempDir& dir, const std::string& pkeyArgs) {
   const std::string message = "proof of possession";
   std::string messagePath = dir.write("message", message);
-  SHA1_Init(&key.signContext);
-  SHA1_Update(&key.signContext, message.data(), message.size());
-  int32_t n = 0;
-  const uint8_t* sig = key.Sign(n);
-  ASSERT_NE(sig, nullptr);
-  std::vector<uint8_t> bytes(sig, sig + n);
+  const std::vector<uint8_t> raw = SignWith(key, message);
+  ASSERT_FALSE(raw.empty());
+  const uint8_t* sig = raw.data();
+  std::vector<uint8_t> bytes = raw;
   if (key.GetKeyType() == kPrivateKeyTypeDsa) {
     DSA_SIG* s = DSA_SIG_new();
     DSA_SIG_set0(s, BN_bin2bn(sig, 20, nullptr), BN_bin2bn(sig + 20, 20, nullptr));

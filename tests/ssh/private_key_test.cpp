@@ -24,24 +24,6 @@ namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-std::vector<uint8_t> SignWith(IKwSSH_v2_PrivateKeyAlgorithm& key, const std::string& message) {
-  SHA1_Init(&key.signContext);
-  SHA1_Update(&key.signContext, message.data(), message.size());
-  int32_t length = 0;
-  const uint8_t* sig = key.Sign(length);
-  return sig ? std::vector<uint8_t>(sig, sig + length) : std::vector<uint8_t>();
-}
-
-// The DER private key of a PEM file, through openssl, loaded into a key object.
-bool LoadDerOf(const std::string& pem, const std::string& kind, IKwSSH_v2_PrivateKeyAlgorithm& key) {
-  std::string der = pem + ".der";
-  MustRun("openssl " + kind + " -in " + ShellQuote(pem) + " -outform DER -out " + ShellQuote(der));
-  std::vector<uint8_t> bytes = Bytes(ReadWholeFile(der));
-  const uint8_t* body;
-  size_t bodyLength;
-  return SkipDerKeyHeader(bytes.data(), bytes.size(), body, bodyLength) && key.LoadDer(body, bodyLength);
-}
-
 // The key data of an unencrypted SSH.com private-key file, as its reader
 // hands it to the key object: Base64 body, magic, total length, key type,
 // cipher "none", key-data length, then the key data.
@@ -119,7 +101,7 @@ TEST(PrivateKey, DsaNumbersAndSignaturesMatchOpenSsl) {
   TempDir dir;
   std::string pem = MakeSshKeygenKey(dir, "id_dsa", "dsa", 1024);
   IKwSSH_v2_PrivateKeyAlgorithm_DSA key;
-  ASSERT_TRUE(LoadDerOf(pem, "dsa", key));
+  ASSERT_TRUE(LoadPemThroughDer(pem, "dsa", key));
   auto numbers = PkeyTextNumbers(pem);
   const BIGNUM *p, *q, *g, *y, *x;
   DSA_get0_pqg(key.key.get(), &p, &q, &g);

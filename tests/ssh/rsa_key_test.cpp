@@ -22,20 +22,7 @@ std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s
 // Loads a traditional PEM RSA key through its DER form, as the key-file
 // reader hands it to the key object.
 bool LoadRsaFromPem(const std::string& pem, IKwSSH_v2_PrivateKeyAlgorithm_RSA& key) {
-  std::string der = pem + ".der";
-  MustRun("openssl rsa -traditional -in " + ShellQuote(pem) + " -outform DER -out " + ShellQuote(der));
-  std::vector<uint8_t> bytes = Bytes(ReadWholeFile(der));
-  const uint8_t* body;
-  size_t bodyLength;
-  return SkipDerKeyHeader(bytes.data(), bytes.size(), body, bodyLength) && key.LoadDer(body, bodyLength);
-}
-
-std::vector<uint8_t> SignWith(IKwSSH_v2_PrivateKeyAlgorithm& key, const std::string& message) {
-  SHA1_Init(&key.signContext);
-  SHA1_Update(&key.signContext, message.data(), message.size());
-  int32_t length = 0;
-  const uint8_t* sig = key.Sign(length);
-  return sig ? std::vector<uint8_t>(sig, sig + length) : std::vector<uint8_t>();
+  return LoadPemThroughDer(pem, "rsa -traditional", key);
 }
 
 // A "signature" whose public-key operation gives exactly the block.
