@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 
 using namespace qvn;
+using qvn::test::EntriesIn;
 using qvn::test::ReadWholeFile;
 using qvn::test::TempDir;
 
@@ -134,12 +135,7 @@ TEST(XmlRoundTrip, WrittenFileReadsBackUnchanged) {
   back->firstChild->SetAttribute(u"Host", u"second");
   ASSERT_EQ(SaveXmlFile(wide.c_str(), back), 1);
   EXPECT_EQ(ReadWholeFile(path), Written(back));
-  int entries = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
-    (void)e;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(EntriesIn(dir.path()), 1);
   FreeXmlDocument(doc);
   FreeXmlDocument(back);
 }
@@ -157,12 +153,7 @@ TEST(XmlRoundTrip, SaveFailuresLeaveTheOldFile) {
   std::u16string taken = WidePath(dir.file("taken"));
   EXPECT_EQ(SaveXmlFile(taken.c_str(), doc), 0);
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken")));
-  int entries = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
-    (void)e;
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(EntriesIn(dir.path()), 1);
   FreeXmlDocument(doc);
 }
 

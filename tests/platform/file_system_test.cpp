@@ -12,19 +12,9 @@
 #include "support/temp_dir.h"
 
 using namespace qvn;
+using qvn::test::EntriesIn;
 using qvn::test::ReadWholeFile;
 using qvn::test::TempDir;
-
-namespace {
-int EntriesIn(const std::string& folder) {
-  int n = 0;
-  for (auto& e : std::filesystem::directory_iterator(folder)) {
-    (void)e;
-    ++n;
-  }
-  return n;
-}
-}  // namespace
 
 TEST(FileSystem, AttributesAndTheErrorsCallersTestFor) {
   TempDir dir;

@@ -37,4 +37,13 @@ std::string ReadWholeFile(const std::string& path) {
   return all.str();
 }
 
+int EntriesIn(const std::string& folder) {
+  int n = 0;
+  for (auto& e : std::filesystem::directory_iterator(folder)) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace qvn::test

@@ -26,4 +26,7 @@ class TempDir {
 // Reads a whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// How many entries (files, folders) a folder holds.
+int EntriesIn(const std::string& folder);
+
 }  // namespace qvn::test
