@@ -30,6 +30,21 @@ BignumPtr CrtExponent(const BIGNUM* d, const BIGNUM* prime, BN_CTX* ctx) {
   return result;
 }
 
+// One RSA operation with PKCS #1 padding, from at most the key's size of
+// input into `out` (the key's size).
+using RsaOperation = int (*)(int, const unsigned char*, unsigned char*, RSA*, int);
+bool RunPkcs1Operation(RsaOperation operation, RSA* key, const uint8_t* data, size_t length, IKwMemBlock& out,
+                       int32_t& outLength) {
+  outLength = 0;
+  if (!key || !data) return false;
+  int size = RSA_size(key);
+  if (size <= 0 || length > static_cast<size_t>(size) || !out.Resize(0, size)) return false;
+  int n = operation(static_cast<int>(length), data, out.data, key, RSA_PKCS1_PADDING);
+  if (n <= 0) return false;
+  outLength = n;
+  return true;
+}
+
 }  // namespace
 
 RsaPtr CreateRsaPublicKey(const KeyComponent& n, const KeyComponent& e) {
@@ -83,25 +98,11 @@ bool IsRsaPrivateKeyValid(const RSA* key) {
 }
 
 bool RsaPublicEncrypt(RSA* key, const uint8_t* data, size_t length, IKwMemBlock& out, int32_t& outLength) {
-  outLength = 0;
-  if (!key || !data) return false;
-  int size = RSA_size(key);
-  if (size <= 0 || length > static_cast<size_t>(size) || !out.Resize(0, size)) return false;
-  int n = RSA_public_encrypt(static_cast<int>(length), data, out.data, key, RSA_PKCS1_PADDING);
-  if (n <= 0) return false;
-  outLength = n;
-  return true;
+  return RunPkcs1Operation(RSA_public_encrypt, key, data, length, out, outLength);
 }
 
 bool RsaPrivateDecrypt(RSA* key, const uint8_t* data, size_t length, IKwMemBlock& out, int32_t& outLength) {
-  outLength = 0;
-  if (!key || !data) return false;
-  int size = RSA_size(key);
-  if (size <= 0 || length > static_cast<size_t>(size) || !out.Resize(0, size)) return false;
-  int n = RSA_private_decrypt(static_cast<int>(length), data, out.data, key, RSA_PKCS1_PADDING);
-  if (n <= 0) return false;
-  outLength = n;
-  return true;
+  return RunPkcs1Operation(RSA_private_decrypt, key, data, length, out, outLength);
 }
 
 bool RsaSignSha1(const uint8_t (&digest)[20], uint8_t* signature, size_t capacity, int32_t& outLength, RSA* key) {
