@@ -30,14 +30,20 @@ Bytes Msg(uint8_t number, std::initializer_list<Bytes> parts) {
 
 uint32_t ReadU32(const Bytes& b, size_t at) { return at + 4 <= b.size() ? LoadUint32(b.data() + at) : 0; }
 
-bool ScriptedGateway::Send(const Bytes& payload) {
-  size_t padding = 8 - (payload.size() + 5) % 8;
-  if (padding < 4) padding += 8;
-  Bytes packet = U32(uint32_t(1 + payload.size() + padding));
-  packet.push_back(uint8_t(padding));
-  packet.insert(packet.end(), payload.begin(), payload.end());
-  packet.insert(packet.end(), padding, 0);
-  return SendAll(*socket_, packet.data(), packet.size(), Deadline::AfterMs(10000)).ok();
+bool ScriptedGateway::Send(const Bytes& payload) { return SendTogether({payload}); }
+
+bool ScriptedGateway::SendTogether(std::initializer_list<Bytes> payloads) {
+  Bytes packets;
+  for (const Bytes& payload : payloads) {
+    size_t padding = 8 - (payload.size() + 5) % 8;
+    if (padding < 4) padding += 8;
+    Bytes length = U32(uint32_t(1 + payload.size() + padding));
+    packets.insert(packets.end(), length.begin(), length.end());
+    packets.push_back(uint8_t(padding));
+    packets.insert(packets.end(), payload.begin(), payload.end());
+    packets.insert(packets.end(), padding, 0);
+  }
+  return SendAll(*socket_, packets.data(), packets.size(), Deadline::AfterMs(10000)).ok();
 }
 
 std::optional<Bytes> ScriptedGateway::NextAny(int timeoutMs) {

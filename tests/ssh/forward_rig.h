@@ -39,6 +39,8 @@ class ScriptedGateway {
  public:
   explicit ScriptedGateway(std::shared_ptr<SharedSocket> socket) : socket_(std::move(socket)) {}
   bool Send(const Bytes& payload);
+  // Several packets in one write, so that the engine reads them at once.
+  bool SendTogether(std::initializer_list<Bytes> payloads);
   // The next message whose number is wanted; others (keep-alives, window
   // adjustments when not wanted) are skipped. Empty on time-out or end.
   std::optional<Bytes> Next(std::initializer_list<uint8_t> wanted, int timeoutMs = 10000);

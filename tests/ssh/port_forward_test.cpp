@@ -283,6 +283,56 @@ TEST(PortForward, SocksSuccessComesWithTheConfirmation) {
   EXPECT_EQ(GatewayReads(rig, 5, false).bytes, "GET /");
 }
 
+// A destination that speaks first (a mail or SSH server's banner): its
+// first bytes come right behind the confirmation, yet the client reads the
+// SOCKS success reply first and then the banner, in every SOCKS version.
+TEST(PortForward, SocksReplyPrecedesTheDestinationsFirstBytes) {
+  struct Case {
+    const char* name;
+    std::string greeting;  // answered with `choice` before the request
+    std::string choice;
+    std::string request;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"socks4", "", "", std::string("\x04\x01\x00\x19\x0a\x00\x00\x01\x00", 9),
+       std::string("\x00\x5a\x00\x00\x00\x00\x00\x00", 8)},
+      {"socks5", std::string("\x05\x01\x00", 3), std::string("\x05\x00", 2),
+       std::string("\x05\x01\x00\x03\x04mail\x00\x19", 11),
+       std::string("\x05\x00\x00\x01\x00\x00\x00\x00\x00\x00", 10)},
+  };
+  ForwardRig rig;
+  AddDynamic(rig);
+  ASSERT_TRUE(rig.Start());
+  uint32_t gatewayId = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The race is between two threads: several connections give it room.
+    for (int round = 0; round < 10; ++round) {
+      auto client = ConnectLocal(rig.Port(0));
+      ASSERT_TRUE(client);
+      if (!c.greeting.empty()) {
+        ASSERT_TRUE(SendBytes(*client, c.greeting));
+        ASSERT_EQ(ReadBytes(*client, c.choice.size()), c.choice);
+      }
+      ASSERT_TRUE(SendBytes(*client, c.request));
+      auto m = rig.gateway->Next({90});
+      ASSERT_TRUE(m);
+      auto open = ParseOpen(*m);
+      ASSERT_TRUE(open);
+      const std::string banner = "220 mail.example ESMTP ready " + std::to_string(round) + "\r\n";
+      ASSERT_TRUE(rig.gateway->SendTogether({Msg(91, {U32(open->sender), U32(++gatewayId), U32(0x100000), U32(0x8000)}),
+                                             DataMsg(open->sender, banner)}));
+      EXPECT_EQ(ReadBytes(*client, c.reply.size() + banner.size()), c.reply + banner);
+      ASSERT_TRUE(SendBytes(*client, "QUIT\r\n"));
+      EXPECT_EQ(GatewayReads(rig, 6, false).bytes, "QUIT\r\n");
+      ASSERT_TRUE(rig.gateway->Send(Msg(97, {U32(open->sender)})));
+      EXPECT_TRUE(ReadsEnd(*client));
+    }
+  }
+  EXPECT_TRUE(rig.Stop());
+}
+
 // A local client that connects and says nothing holds only its own thread:
 // the listener serves the next client at once.
 TEST(PortForward, SilentSocksClientDoesNotBlockTheListener) {
