@@ -58,11 +58,12 @@ bool NeedTextEnd(RequestReader& r, uint32_t from, uint32_t* end) {
 
 }  // namespace
 
-void SendSocksSuccess(SharedSocket& client, int version) {
-  static const uint8_t v4[8] = {0, 90, 0, 0, 0, 0, 0, 0};
-  static const uint8_t v5[10] = {5, 0, 0, 1, 0, 0, 0, 0, 0, 0};
-  if (version == 4) SendAll(client, v4, sizeof(v4), Deadline::AfterMs(kSocksReadTimeoutMs));
-  if (version == 5) SendAll(client, v5, sizeof(v5), Deadline::AfterMs(kSocksReadTimeoutMs));
+std::string_view SocksSuccessReply(int version) {
+  static const char v4[8] = {0, 90, 0, 0, 0, 0, 0, 0};
+  static const char v5[10] = {5, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+  if (version == 4) return std::string_view(v4, sizeof(v4));
+  if (version == 5) return std::string_view(v5, sizeof(v5));
+  return {};
 }
 
 void SendSocksFailure(SharedSocket& client, int version) {

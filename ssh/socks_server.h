@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/socket.h"
 #include "ssh/ssh2_channel_constants.h"
@@ -20,8 +21,11 @@ struct IKwSocksRequest {
   int version = 0;  // 4 (also 4a) or 5; 0 when the first byte was neither
 };
 
-// The replies the server sends once the gateway has answered.
-void SendSocksSuccess(SharedSocket& client, int version);
+// The replies once the gateway has answered. The success reply's bytes
+// (empty for an unknown version) go out from the session thread as it
+// handles the confirmation, so that they precede the destination's first
+// bytes; the failure is sent by the connection's thread.
+std::string_view SocksSuccessReply(int version);
 void SendSocksFailure(SharedSocket& client, int version);
 
 bool ReadSocksRequest(SharedSocket& client, IKwSocksRequest& request, int64_t readTimeoutMs = kSocksReadTimeoutMs);

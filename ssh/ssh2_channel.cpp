@@ -88,6 +88,23 @@ bool IKwSsh2Channel::TakeGatewayData(const uint8_t* data, uint32_t n) {
   return true;
 }
 
+void IKwSsh2Channel::ExpectOpenReply(std::string_view reply) {
+  if (reply.empty() || reply.size() > kOpenReplyMax) return;
+  std::memcpy(openReply_, reply.data(), reply.size());
+  openReplyLength_ = reply.size();
+  openReplyPending_.store(true, std::memory_order_release);
+}
+
+void IKwSsh2Channel::SendOpenReply() {
+  if (!ClaimOpenReply()) return;
+  if (localWriteFailed_.load() || !localSocket) return;
+  // A fresh connection's empty send buffer takes these few bytes at once.
+  if (WriteSome(*localSocket, openReply_, openReplyLength_) != ssize_t(openReplyLength_)) {
+    localWriteFailed_.store(true);
+    wake.Set();
+  }
+}
+
 bool IKwSsh2Channel::FlushQueue() {
   std::lock_guard<std::mutex> lock(queueLock_);
   while (queueLength_ && !localWriteFailed_.load()) {

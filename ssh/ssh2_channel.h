@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -99,6 +100,17 @@ struct IKwSsh2Channel {
   // The local socket refused a write: from now on gateway data is dropped.
   bool LocalWriteFailed() const { return localWriteFailed_.load(); }
 
+  // --- the local client's answer to the open (the SOCKS reply) ---
+  // Channel thread, before the open goes out: bytes the local client must
+  // get before any data of the gateway's once the open is confirmed.
+  void ExpectOpenReply(std::string_view reply);
+  // Whoever settles the open claims the reply, once: true for the first.
+  bool ClaimOpenReply() { return openReplyPending_.exchange(false, std::memory_order_acq_rel); }
+  // Session thread, at the gateway's confirmation: sends the reply when it
+  // is still unclaimed, without blocking; a client that cannot take it is
+  // treated as a failed local write.
+  void SendOpenReply();
+
  private:
   void Delivered(uint32_t n);
   bool AppendToQueue(const uint8_t* data, uint32_t n);
@@ -109,6 +121,10 @@ struct IKwSsh2Channel {
   uint32_t queueLength_ = 0;
   std::atomic<uint32_t> uncredited_{0};
   std::atomic<bool> localWriteFailed_{false};
+  static constexpr size_t kOpenReplyMax = 16;
+  uint8_t openReply_[kOpenReplyMax] = {};
+  size_t openReplyLength_ = 0;
+  std::atomic<bool> openReplyPending_{false};
 };
 
 // The channels of one connection, by local id. Changed by the session

@@ -223,6 +223,10 @@ void IKwSSH_v2_CLI::OnChannelMessage(const uint8_t* payload, int32_t length) {
         channel->remoteId.store(LoadUint32(payload + 5));
         channel->remoteWindow.store(LoadUint32(payload + 9));
         channel->remoteMaxPacket.store(LoadUint32(payload + 13));
+        // Before the channel counts as open and before this thread handles
+        // the gateway's next packet, which may already carry the
+        // destination's first bytes.
+        channel->SendOpenReply();
         channel->ClearPeerState(kPeerWaitingForConfirmation);
       } else {
         // A second confirmation: the channel can no longer be trusted.

@@ -359,6 +359,9 @@ void IKwSSH_v2_PortForward::ServeConnection(std::shared_ptr<IKwSsh2Channel> chan
     }
     host = request.host;
     port = request.port;
+    // The session thread sends the success reply when the gateway confirms:
+    // at once, and ahead of whatever the destination says first.
+    channel->ExpectOpenReply(SocksSuccessReply(socksVersion));
   }
   const std::string originator = FormatIPv4Address(peer.sin_addr.s_addr);
   const uint32_t originatorPort = ntohs(peer.sin_port);
@@ -369,7 +372,7 @@ void IKwSSH_v2_PortForward::ServeConnection(std::shared_ptr<IKwSsh2Channel> chan
   if (!sent) {
     channel->SetState(kChannelFailed | kChannelClosedByUs);
     channels.RemoveChannel(channel->localId);
-    SendSocksFailure(client, socksVersion);
+    if (channel->ClaimOpenReply()) SendSocksFailure(client, socksVersion);
     client.Shutdown();
     return;
   }
@@ -383,13 +386,13 @@ void IKwSSH_v2_PortForward::ServeConnection(std::shared_ptr<IKwSsh2Channel> chan
   if ((channel->PeerState() & (kPeerWaitingForConfirmation | kPeerOpenRefused)) ||
       (channel->State() & kChannelClosedByUs)) {
     // Refused (the session thread freed the number already), or stopped
-    // while waiting: the client hears a failure, never a success.
+    // while waiting: the client hears a failure, never a success (unless
+    // the confirmation came first and its success is out already).
     channel->SetState(kChannelClosedByUs);
-    SendSocksFailure(client, socksVersion);
+    if (channel->ClaimOpenReply()) SendSocksFailure(client, socksVersion);
     client.Shutdown();
     return;
   }
-  SendSocksSuccess(client, socksVersion);
   PostCount(params, kCountLocalStarted);
   Relay(*channel);
   PostCount(params, kCountLocalEnded);
