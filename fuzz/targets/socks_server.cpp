@@ -6,6 +6,7 @@
 
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
+#include "platform/socket_io.h"
 #include "ssh/socks_server.h"
 
 using namespace qvn;
@@ -41,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The version byte, a SOCKS 5 greeting (at most 256 bytes) and a request
     // of at most 1024 bytes.
     FUZZ_CHECK(size - rest.size() <= 1 + 256 + 1024);
-    SendSocksSuccess(*client.socket(), request.version);
+    const std::string_view reply = SocksSuccessReply(request.version);
+    FUZZ_CHECK(!reply.empty());
+    SendAll(*client.socket(), reply.data(), reply.size());
   } else if (request.version) {
     SendSocksFailure(*client.socket(), request.version);
   }
