@@ -371,8 +371,21 @@ bool IKwSSH_v2_TransportLayer::Fill(size_t need) {
            false);
       return false;
     }
+    AcknowledgeAtOnce();
   }
   return true;
+}
+
+// The gateway (sshd) sends with Nagle's algorithm: a packet that ends in a
+// part segment (on loopback, where a segment holds 64 KB, every packet)
+// waits until the previous part segment is acknowledged. Our kernel delays
+// its ACKs (up to 40 ms) while no data goes back, so short exchanges (a
+// channel's data, EOF and CLOSE) stall and downloads are held back. Asked
+// after each read, the kernel acknowledges at once; the option does not
+// last by itself.
+void IKwSSH_v2_TransportLayer::AcknowledgeAtOnce() {
+  int one = 1;
+  ::setsockopt(socket_->fd(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof(one));
 }
 
 int32_t IKwSSH_v2_TransportLayer::ReceiveExactly(int32_t n, uint8_t* buffer) {

@@ -188,6 +188,7 @@ class IKwSSH_v2_TransportLayer {
   bool ReadPacketUnreported(const uint8_t** payload, int32_t* length);
   bool SendBuilt(IKwSsh2PacketBuffer& buffer);
   bool Fill(size_t need);
+  void AcknowledgeAtOnce();
   bool Deliver(const uint8_t* data, size_t n);
 
   std::shared_ptr<SharedSocket> socket_;
