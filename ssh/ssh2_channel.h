@@ -58,8 +58,9 @@ struct IKwSsh2Channel {
   std::atomic<uint32_t> remoteMaxPacket{0};
   // The forwarded TCP connection; null when none.
   std::shared_ptr<SharedSocket> localSocket;
-  // The thread serving the connection: SOCKS negotiation, the wait for the
-  // gateway's answer, then the relay in both directions.
+  // The thread serving a connection the gateway opened (a remote forward):
+  // the connect, then the relay in both directions. Accepted connections run
+  // on the engine's connection threads instead.
   Thread relayThread;
   std::atomic<uint32_t> remoteId{0};
   std::atomic<uint8_t> peerState{kPeerWaitingForConfirmation};

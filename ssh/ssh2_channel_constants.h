@@ -2,6 +2,7 @@
 // The numbers that shape forwarding throughput and the bounded waits of the
 // forwarding threads, in one place so they can be tuned together.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qvn {
@@ -25,6 +26,10 @@ inline constexpr uint32_t kChannelDataHeader = 9;
 
 // How long Stop and the engine's end wait for each forwarding thread.
 inline constexpr uint32_t kForwardThreadJoinMs = 5000;
+// A connection thread whose connection ended waits this long for the next
+// accepted connection before it ends; at most this many wait at a time.
+inline constexpr uint32_t kConnectionThreadIdleMs = 2000;
+inline constexpr size_t kWaitingConnectionThreads = 8;
 // How long the local SOCKS server waits for each piece of a request.
 inline constexpr int64_t kSocksReadTimeoutMs = 60000;
 // Largest SOCKS request the local server collects.

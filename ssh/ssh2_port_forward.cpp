@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -180,6 +181,7 @@ void IKwSSH_v2_PortForward::JoinAllThreads() {
     c->wake.Set();
   }
   for (const auto& c : connections) c->relayThread.Join(kForwardThreadJoinMs);
+  JoinConnectionThreads();
   connections.clear();
   std::lock_guard<std::mutex> lock(lock_);
   std::erase_if(connections_, [](const std::weak_ptr<IKwSsh2Channel>& c) { return c.expired(); });
@@ -322,7 +324,7 @@ void IKwSSH_v2_PortForward::AcceptLoop(std::shared_ptr<IKwListenerNode> listener
     std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
     // The connection's own thread: a slow SOCKS client never holds up the
     // listener or the other connections.
-    if (!channel->relayThread.Start([self, channel, target, peer] { self->ServeConnection(channel, target, peer); })) {
+    if (!RunOnConnectionThread([self, channel, target, peer] { self->ServeConnection(channel, target, peer); })) {
       channels.RemoveChannel(channel->localId);
       client->Shutdown();
       continue;
@@ -335,6 +337,98 @@ void IKwSSH_v2_PortForward::AcceptLoop(std::shared_ptr<IKwListenerNode> listener
     }
   }
   listener->socket->Shutdown();
+}
+
+// ------------------------------------------------- connection threads
+
+bool IKwSSH_v2_PortForward::RunOnConnectionThread(std::function<void()> job) {
+  std::shared_ptr<IKwConnectionWorker> worker;
+  {
+    std::lock_guard<std::mutex> lock(workersLock_);
+    if (!waiting_.empty()) {
+      worker = std::move(waiting_.back());
+      waiting_.pop_back();
+    }
+  }
+  if (worker) {
+    // Taken off the waiting list, it waits for exactly this job.
+    std::lock_guard<std::mutex> lock(worker->mutex);
+    worker->job = std::move(job);
+    worker->wake.notify_one();
+    return true;
+  }
+  worker = std::make_shared<IKwConnectionWorker>();
+  worker->job = std::move(job);
+  {
+    std::lock_guard<std::mutex> lock(workersLock_);
+    workers_.push_back(worker);
+  }
+  std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
+  if (worker->thread.Start([self, worker] { self->ConnectionThreadLoop(worker); })) return true;
+  std::lock_guard<std::mutex> lock(workersLock_);
+  std::erase(workers_, worker);
+  return false;
+}
+
+void IKwSSH_v2_PortForward::ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker) {
+  std::function<void()> job;
+  {
+    std::lock_guard<std::mutex> lock(worker->mutex);
+    job = std::move(worker->job);
+  }
+  for (;;) {
+    job();
+    job = nullptr;  // the connection is freed now, not when the next one comes
+    {
+      std::lock_guard<std::mutex> lock(workersLock_);
+      if (stopping_.load() || waiting_.size() >= kWaitingConnectionThreads) {
+        std::erase(workers_, worker);
+        return;
+      }
+      waiting_.push_back(worker);
+    }
+    std::unique_lock<std::mutex> lock(worker->mutex);
+    const auto handedOver = [&worker] { return worker->job != nullptr || worker->stop; };
+    if (!worker->wake.wait_for(lock, std::chrono::milliseconds(kConnectionThreadIdleMs), handedOver)) {
+      lock.unlock();
+      {
+        std::lock_guard<std::mutex> listLock(workersLock_);
+        auto it = std::find(waiting_.begin(), waiting_.end(), worker);
+        if (it != waiting_.end()) {
+          waiting_.erase(it);
+          std::erase(workers_, worker);
+          return;
+        }
+      }
+      // An accept thread took this thread off the list just now: its job
+      // is on the way.
+      lock.lock();
+      worker->wake.wait(lock, handedOver);
+    }
+    if (!worker->job) {
+      lock.unlock();
+      std::lock_guard<std::mutex> listLock(workersLock_);
+      std::erase(workers_, worker);
+      return;
+    }
+    job = std::move(worker->job);
+  }
+}
+
+void IKwSSH_v2_PortForward::JoinConnectionThreads() {
+  std::vector<std::shared_ptr<IKwConnectionWorker>> workers;
+  {
+    std::lock_guard<std::mutex> lock(workersLock_);
+    // No thread waits from now on (stopping_ is set): the waiting ones end.
+    for (const auto& w : waiting_) {
+      std::lock_guard<std::mutex> workerLock(w->mutex);
+      w->stop = true;
+      w->wake.notify_one();
+    }
+    waiting_.clear();
+    workers = workers_;
+  }
+  for (const auto& w : workers) w->thread.Join(kForwardThreadJoinMs);
 }
 
 // ------------------------------------------------------- connections

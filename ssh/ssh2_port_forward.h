@@ -17,14 +17,19 @@
 // Threads: one accept thread per listener and one thread per accepted
 // connection, which negotiates SOCKS (dynamic mappings), opens the channel,
 // waits for the gateway's answer and then relays both directions; the
-// keep-alive thread when set. Each co-owns the engine, so nothing they use
-// is freed under them; Run waits up to 5000 ms for each before it returns.
-// The engine must therefore be held by shared_ptr while it runs.
+// keep-alive thread when set. A connection's thread, once its connection
+// has ended, waits a moment for the next accepted connection before it
+// ends (a few at a time), so a client that connects again and again does
+// not pay for a thread start and end each time. Each thread co-owns the
+// engine, so nothing they use is freed under them; Run ends the waiting
+// ones and waits up to 5000 ms for each before it returns. The engine must
+// therefore be held by shared_ptr while it runs.
 //
 // The engine keeps its own reference to the gateway socket and wakes its
 // threads with SharedSocket::Shutdown() (platform/socket.h).
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +57,15 @@ struct IKwForwardTarget {
   uint32_t port = 0;
   bool preset = false;
   bool dynamic = false;
+};
+
+// A thread serving accepted connections one after another.
+struct IKwConnectionWorker {
+  Thread thread;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::function<void()> job;  // the next connection, handed over by an accept thread
+  bool stop = false;
 };
 
 struct IKwListenerNode {
@@ -107,6 +121,12 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   void ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target, sockaddr_in peer);
   void ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel> channel, std::string host, uint32_t port);
   void Relay(IKwSsh2Channel& channel);
+  // Runs the job on a waiting connection thread, or on a new one; false when
+  // no thread could be had (the job was not run).
+  bool RunOnConnectionThread(std::function<void()> job);
+  void ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker);
+  // Ends the waiting threads and joins every connection thread.
+  void JoinConnectionThreads();
   void TrackThread(const std::shared_ptr<IKwSsh2Channel>& channel);
   // The tracked connections still alive (lock_ not held).
   std::vector<std::shared_ptr<IKwSsh2Channel>> LiveConnections() const;
@@ -125,6 +145,11 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   // ended and the gateway is done with its number, not at the next accept.
   std::vector<std::weak_ptr<IKwSsh2Channel>> connections_;
   std::atomic<bool> stopping_{false};
+
+  // Connection threads: all that run, and those waiting for a connection.
+  std::mutex workersLock_;
+  std::vector<std::shared_ptr<IKwConnectionWorker>> workers_;
+  std::vector<std::shared_ptr<IKwConnectionWorker>> waiting_;
 };
 
 using Ssh2EngineFactory = std::function<std::shared_ptr<IKwSSH_v2_PortForward>()>;
