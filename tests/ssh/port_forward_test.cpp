@@ -30,7 +30,9 @@ void AddStatic(ForwardRig& rig, const char* host, int destinationPort, int local
 void AddDynamic(ForwardRig& rig) { rig.mappings().AddMapping(nullptr, 0, 0, false); }
 
 // Collects the data bytes the gateway receives on one channel until `n`
-// bytes arrived, answering window adjustments as it goes when asked.
+// bytes arrived, answering window adjustments as it goes when asked. With a
+// recipient, messages for other channels (a late CLOSE of an earlier one)
+// are passed over.
 struct DataSeen {
   std::string bytes;
   std::vector<uint32_t> chunks;
@@ -38,11 +40,13 @@ struct DataSeen {
   bool close = false;
 };
 
-DataSeen GatewayReads(ForwardRig& rig, size_t n, bool adjust, int timeoutMs = 20000) {
+DataSeen GatewayReads(ForwardRig& rig, size_t n, bool adjust, int timeoutMs = 20000,
+                      std::optional<uint32_t> recipient = std::nullopt) {
   DataSeen seen;
   while (seen.bytes.size() < n) {
     std::optional<Bytes> m = rig.gateway->Next({94, 96, 97}, timeoutMs);
     if (!m) break;
+    if (recipient && ReadU32(*m, 1) != *recipient) continue;
     if ((*m)[0] == 96) seen.eof = true;
     if ((*m)[0] == 97) {
       seen.close = true;
@@ -325,7 +329,8 @@ TEST(PortForward, SocksReplyPrecedesTheDestinationsFirstBytes) {
                                              DataMsg(open->sender, banner)}));
       EXPECT_EQ(ReadBytes(*client, c.reply.size() + banner.size()), c.reply + banner);
       ASSERT_TRUE(SendBytes(*client, "QUIT\r\n"));
-      EXPECT_EQ(GatewayReads(rig, 6, false).bytes, "QUIT\r\n");
+      // The engine may answer the previous channel's CLOSE only now.
+      EXPECT_EQ(GatewayReads(rig, 6, false, 20000, gatewayId).bytes, "QUIT\r\n");
       ASSERT_TRUE(rig.gateway->Send(Msg(97, {U32(open->sender)})));
       EXPECT_TRUE(ReadsEnd(*client));
     }
