@@ -83,13 +83,6 @@ bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMa
     Attach(socket, params);
     if (stopping_.load() && socket_) socket_->Shutdown();
   }
-  if (socket) {
-    // Every packet is sent whole with one call: waiting for the peer's ACK
-    // before a small one (a channel open, a window adjustment) only adds a
-    // delayed-ACK round to each short exchange.
-    const int one = 1;
-    ::setsockopt(socket->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-  }
   if (params) params->Notify(kEventHandshakeStarted, 2);
   try {
     if (!Stopping() && PerformHandshake()) {
