@@ -22,6 +22,7 @@
 #include "ssh/socks_server.h"
 #include "ssh/ssh_reader.h"
 #include "ssh/ssh_writer.h"
+#include "ssh/ssh2_userauth_wire.h"
 
 namespace qvn {
 
@@ -193,18 +194,14 @@ bool IKwSSH_v2_PortForward::RunKeyExchange(const uint8_t* payload, int32_t lengt
 
 void IKwSSH_v2_PortForward::RequestPresetPorts() {
   if (!localMappings_) return;
-  IKwSsh2PacketBuffer request;
   IKwByteString payload;
   SshWriter w(payload);
   w.PutByte(kMsgGlobalRequest);
   w.PutString(kPresetDirectTcpipName);
   w.PutBool(true);
-  uint8_t* p = request.Allocate(payload.length);
-  if (!p) return;
-  std::memcpy(p, payload.Bytes(), size_t(payload.length));
   const uint8_t* reply = nullptr;
   int32_t n = 0;
-  if (!SendAndWait(&request, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
+  if (!SendPayloadAndWait(*this, payload, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
   if (reply[0] != kMsgRequestSuccess || n <= 1) return;
   std::vector<IKwPresetPort> entries;
   if (!ParsePresetPortsReply(reply + 1, size_t(n) - 1, entries)) return;
@@ -573,13 +570,9 @@ void IKwSSH_v2_PortForward::RequestRemoteForwards() {
                                                                                           : "127.0.0.1";
     w.PutString(bind);
     w.PutUint32(uint32_t(m->localPort));
-    IKwSsh2PacketBuffer request;
-    uint8_t* p = request.Allocate(payload.length);
-    if (!p) return;
-    std::memcpy(p, payload.Bytes(), size_t(payload.length));
     const uint8_t* reply = nullptr;
     int32_t n = 0;
-    if (!SendAndWait(&request, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
+    if (!SendPayloadAndWait(*this, payload, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
     if (reply[0] == kMsgRequestSuccess) {
       if (m->localPort == 0 && n >= 5) m->localPort = int32_t(LoadUint32(reply + 1));
     } else {
