@@ -102,6 +102,12 @@ bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMa
   Close();
   JoinAllThreads();
   StopKeepAlive(keepAlive_);
+  // The connection is gone, so no channel number means anything any more.
+  // Releasing the records closes each local connection as soon as its own
+  // thread is done with it: a client the gateway never closed is told now
+  // (a reset for one whose data waits unread), not only when whoever owns
+  // the engine lets go of it.
+  for (const auto& channel : channels.Snapshot()) channels.RemoveChannel(channel->localId);
   if (params && !collectedServerText.IsEmpty())
     params->Notify(kEventLogText, reinterpret_cast<intptr_t>(collectedServerText.GetString()));
   if (!(Flags() & kSsh2MainLoop)) {

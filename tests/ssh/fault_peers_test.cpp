@@ -57,8 +57,8 @@ SshdOptions PasswordSshd() {
 // transfers run both ways: the session ends on its own; frozen (SIGSTOP)
 // with the gateway's buffers full, Stop still ends it. Either way the log
 // closes with "Session closed.", the listeners are gone, every client is
-// told (its reads end at once, its writes fail once the session is
-// deleted) and every thread the session started has ended.
+// told as the session ends (its reads end, its writes fail) and every
+// thread the session started has ended.
 TEST(FaultPeers, GatewayKilledOrFrozenInTheMiddleOfTransfers) {
   auto account = EnsureTestAccount();
   if (!account) GTEST_SKIP() << "the test account needs root";
@@ -112,10 +112,12 @@ TEST(FaultPeers, GatewayKilledOrFrozenInTheMiddleOfTransfers) {
       // The listeners are gone: nothing accepts on their ports any more.
       EXPECT_FALSE(ConnectLocal(staticPort));
       EXPECT_FALSE(ConnectLocal(dynamicPort));
-    }
-    for (auto& t : transfers) {
-      EXPECT_TRUE(t->WaitForEnd()) << "a client was never told";
-      EXPECT_TRUE(t->intact());
+      // Told once the session has ended, while the session object still
+      // exists: its connections do not wait for it to be deleted.
+      for (auto& t : transfers) {
+        EXPECT_TRUE(t->WaitForEnd()) << "a client was never told";
+        EXPECT_TRUE(t->intact());
+      }
     }
     transfers.clear();
     // The frozen gateway's connections to the echo server hold its threads.
