@@ -26,11 +26,11 @@
 #include "platform/code_page.h"
 #include "platform/message_box_flags.h"
 #include "platform/poll_event.h"
-#include "ssh/app_options.h"
-#include "ssh/gateway_session.h"
-#include "ssh/session_callback.h"
-#include "ssh/session_event_text.h"
-#include "ssh/session_profile_reader.h"
+#include "ssh/settings/app_options.h"
+#include "ssh/gateway/gateway_session.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/session/session_event_text.h"
+#include "ssh/settings/session_profile_reader.h"
 
 using namespace qvn;
 

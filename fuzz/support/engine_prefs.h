@@ -2,8 +2,8 @@
 // The algorithm preferences of a default profile, for targets that run the
 // engine's negotiation or authentication.
 
-#include "ssh/ssh2_algorithm_names.h"
-#include "ssh/ssh2_algorithm_prefs.h"
+#include "ssh/algorithms/ssh2_algorithm_names.h"
+#include "ssh/algorithms/ssh2_algorithm_prefs.h"
 
 namespace qvn::fuzz {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "fuzz/support/fuzz_check.h"
-#include "ssh/connection_params.h"
-#include "ssh/session_callback.h"
+#include "ssh/session/connection_params.h"
+#include "ssh/session/session_callback.h"
 
 namespace qvn::fuzz {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ssh/ssh_writer.h"
+#include "ssh/codec/ssh_writer.h"
 
 namespace qvn::fuzz {
 

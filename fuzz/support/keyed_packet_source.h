@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ssh/ssh2_transport.h"
+#include "ssh/transport/ssh2_transport.h"
 
 namespace qvn::fuzz {
 

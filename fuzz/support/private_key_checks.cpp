@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz/support/fuzz_check.h"
-#include "ssh/private_key_file.h"
+#include "ssh/keys/private_key_file.h"
 
 namespace qvn::fuzz {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz/support/fuzz_check.h"
-#include "ssh/session_callback.h"
+#include "ssh/session/session_callback.h"
 
 namespace qvn::fuzz {
 

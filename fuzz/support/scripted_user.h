@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ssh/connection_params.h"
+#include "ssh/session/connection_params.h"
 
 namespace qvn::fuzz {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "fuzz/support/private_key_checks.h"
-#include "ssh/key_blob.h"
-#include "ssh/private_key_file.h"
+#include "ssh/keys/key_blob.h"
+#include "ssh/keys/private_key_file.h"
 
 using namespace qvn;
 

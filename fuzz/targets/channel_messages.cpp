@@ -14,8 +14,8 @@
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/packet_script.h"
 #include "fuzz/support/scripted_user.h"
-#include "ssh/ssh2_channel.h"
-#include "ssh/ssh2_port_forward.h"
+#include "ssh/connection/ssh2_channel.h"
+#include "ssh/forward/ssh2_port_forward.h"
 
 using namespace qvn;
 

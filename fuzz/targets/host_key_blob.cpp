@@ -11,8 +11,8 @@
 
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_cursor.h"
-#include "ssh/md5_fingerprint.h"
-#include "ssh/ssh2_host_key.h"
+#include "ssh/crypto/md5_fingerprint.h"
+#include "ssh/algorithms/ssh2_host_key.h"
 
 using namespace qvn;
 

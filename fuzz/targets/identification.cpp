@@ -11,8 +11,8 @@
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_cursor.h"
-#include "ssh/client_version.h"
-#include "ssh/identification_exchange.h"
+#include "ssh/session/client_version.h"
+#include "ssh/transport/identification_exchange.h"
 
 using namespace qvn;
 

@@ -13,7 +13,7 @@
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/packet_script.h"
 #include "fuzz/support/scripted_user.h"
-#include "ssh/ssh2_cli.h"
+#include "ssh/connection/ssh2_cli.h"
 
 using namespace qvn;
 

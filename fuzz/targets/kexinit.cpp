@@ -8,8 +8,8 @@
 
 #include "fuzz/support/engine_prefs.h"
 #include "fuzz/support/fuzz_check.h"
-#include "ssh/ssh2_kexinit.h"
-#include "ssh/ssh_name_list.h"
+#include "ssh/kex/ssh2_kexinit.h"
+#include "ssh/algorithms/ssh_name_list.h"
 
 using namespace qvn;
 

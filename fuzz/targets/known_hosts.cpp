@@ -8,8 +8,8 @@
 
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_file.h"
-#include "ssh/known_hosts_append.h"
-#include "ssh/known_hosts_lookup.h"
+#include "ssh/trust/known_hosts_append.h"
+#include "ssh/trust/known_hosts_lookup.h"
 
 using namespace qvn;
 

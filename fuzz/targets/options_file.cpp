@@ -13,7 +13,7 @@
 #include "fuzz/support/input_file.h"
 #include "platform/file_system.h"
 #include "platform/message_box.h"
-#include "ssh/app_options.h"
+#include "ssh/settings/app_options.h"
 
 using namespace qvn;
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_check.h"
-#include "ssh/port_mapping.h"
-#include "ssh/preset_ports.h"
+#include "ssh/session/port_mapping.h"
+#include "ssh/connection/preset_ports.h"
 
 using namespace qvn;
 

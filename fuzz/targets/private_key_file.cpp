@@ -7,7 +7,7 @@
 #include "fuzz/support/input_file.h"
 #include "fuzz/support/key_file_answers.h"
 #include "fuzz/support/private_key_checks.h"
-#include "ssh/private_key_file.h"
+#include "ssh/keys/private_key_file.h"
 
 using namespace qvn;
 

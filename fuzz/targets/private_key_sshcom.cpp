@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fuzz/support/private_key_checks.h"
-#include "ssh/private_key_dsa.h"
-#include "ssh/private_key_rsa.h"
+#include "ssh/keys/private_key_dsa.h"
+#include "ssh/keys/private_key_rsa.h"
 
 using namespace qvn;
 

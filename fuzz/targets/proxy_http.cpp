@@ -4,7 +4,7 @@
 
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
-#include "ssh/proxy_client.h"
+#include "ssh/link/proxy_client.h"
 
 using namespace qvn;
 

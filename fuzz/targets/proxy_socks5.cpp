@@ -11,7 +11,7 @@
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_cursor.h"
-#include "ssh/proxy_client.h"
+#include "ssh/link/proxy_client.h"
 
 using namespace qvn;
 

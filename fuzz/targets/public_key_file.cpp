@@ -6,9 +6,9 @@
 
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_file.h"
-#include "ssh/public_key_file.h"
-#include "ssh/ssh2_host_key.h"
-#include "ssh/ssh_reader.h"
+#include "ssh/keys/public_key_file.h"
+#include "ssh/algorithms/ssh2_host_key.h"
+#include "ssh/codec/ssh_reader.h"
 
 using namespace qvn;
 

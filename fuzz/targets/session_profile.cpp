@@ -4,9 +4,9 @@
 
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_file.h"
-#include "ssh/gateway_session.h"
-#include "ssh/port_mapping.h"
-#include "ssh/session_profile_reader.h"
+#include "ssh/gateway/gateway_session.h"
+#include "ssh/session/port_mapping.h"
+#include "ssh/settings/session_profile_reader.h"
 
 using namespace qvn;
 

@@ -7,7 +7,7 @@
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
 #include "platform/socket_io.h"
-#include "ssh/socks_server.h"
+#include "ssh/forward/socks_server.h"
 
 using namespace qvn;
 

@@ -11,7 +11,7 @@
 
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_cursor.h"
-#include "ssh/ssh1_key_codec.h"
+#include "ssh/keys/ssh1_key_codec.h"
 
 using namespace qvn;
 

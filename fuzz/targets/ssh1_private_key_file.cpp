@@ -5,9 +5,9 @@
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_file.h"
 #include "fuzz/support/key_file_answers.h"
-#include "ssh/private_key_file.h"
-#include "ssh/ssh1_key_codec.h"
-#include "ssh/ssh1_private_key_file.h"
+#include "ssh/keys/private_key_file.h"
+#include "ssh/keys/ssh1_key_codec.h"
+#include "ssh/keys/ssh1_private_key_file.h"
 
 using namespace qvn;
 

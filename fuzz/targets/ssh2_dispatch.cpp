@@ -6,8 +6,8 @@
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/packet_script.h"
-#include "ssh/session_callback.h"
-#include "ssh/ssh2_cli.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/connection/ssh2_cli.h"
 
 using namespace qvn;
 

@@ -18,7 +18,7 @@
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/keyed_packet_source.h"
 #include "fuzz/support/packet_script.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/codec/ssh_writer.h"
 
 using namespace qvn;
 

@@ -6,7 +6,7 @@
 #include "fuzz/support/error_events.h"
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
-#include "ssh/ssh2_transport.h"
+#include "ssh/transport/ssh2_transport.h"
 
 using namespace qvn;
 

@@ -12,8 +12,8 @@
 
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_cursor.h"
-#include "ssh/ssh_reader.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/codec/ssh_reader.h"
+#include "ssh/codec/ssh_writer.h"
 
 using namespace qvn;
 

@@ -12,7 +12,7 @@
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_cursor.h"
 #include "fuzz/support/wide_input.h"
-#include "ssh/stored_password.h"
+#include "ssh/settings/stored_password.h"
 
 using namespace qvn;
 

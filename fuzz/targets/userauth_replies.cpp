@@ -23,8 +23,8 @@
 #include "fuzz/support/packet_script.h"
 #include "fuzz/support/scripted_user.h"
 #include "platform/file_system.h"
-#include "ssh/ssh2_cli.h"
-#include "ssh/ssh2_userauth.h"
+#include "ssh/connection/ssh2_cli.h"
+#include "ssh/userauth/ssh2_userauth.h"
 
 using namespace qvn;
 

@@ -8,9 +8,9 @@
 #include <openssl/md5.h>
 
 #include "key_fixtures.h"
-#include "ssh/agent_key_list.h"
-#include "ssh/md5_fingerprint.h"
-#include "ssh/ssh1_key_codec.h"
+#include "ssh/trust/agent_key_list.h"
+#include "ssh/crypto/md5_fingerprint.h"
+#include "ssh/keys/ssh1_key_codec.h"
 #include "support/run_command.h"
 
 using namespace qvn;

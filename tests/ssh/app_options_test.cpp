@@ -10,8 +10,8 @@
 #include "foundation/wide_string.h"
 #include "foundation/xml_file.h"
 #include "platform/code_page.h"
-#include "ssh/app_options.h"
-#include "ssh/stored_password.h"
+#include "ssh/settings/app_options.h"
+#include "ssh/settings/stored_password.h"
 #include "support/temp_dir.h"
 
 using namespace qvn;

@@ -11,8 +11,8 @@
 
 #include "forward_rig.h"
 #include "peers/echo_server.h"
-#include "ssh/preset_ports.h"
-#include "ssh/session_callback.h"
+#include "ssh/connection/preset_ports.h"
+#include "ssh/session/session_callback.h"
 
 using namespace qvn;
 using namespace qvn::test;

@@ -14,8 +14,8 @@
 #include "foundation/xml_node.h"
 #include "platform/message_box.h"
 #include "platform/message_box_flags.h"
-#include "ssh/crypto_engine.h"
-#include "ssh/crypto_engine_options.h"
+#include "ssh/crypto/crypto_engine.h"
+#include "ssh/crypto/crypto_engine_options.h"
 
 using namespace qvn;
 

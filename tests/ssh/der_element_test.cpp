@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ssh/der_element.h"
+#include "ssh/keys/der_element.h"
 
 using namespace qvn;
 

@@ -9,13 +9,13 @@
 
 #include <openssl/sha.h>
 
-#include "ssh/dh_group.h"
-#include "ssh/dh_messages.h"
-#include "ssh/ssh2_cipher.h"
-#include "ssh/ssh2_key_derivation.h"
-#include "ssh/ssh2_mac.h"
-#include "ssh/ssh2_mpint.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/kex/dh_group.h"
+#include "ssh/kex/dh_messages.h"
+#include "ssh/algorithms/ssh2_cipher.h"
+#include "ssh/kex/ssh2_key_derivation.h"
+#include "ssh/algorithms/ssh2_mac.h"
+#include "ssh/codec/ssh2_mpint.h"
+#include "ssh/codec/ssh_writer.h"
 
 using namespace qvn;
 

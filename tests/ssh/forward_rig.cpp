@@ -8,9 +8,9 @@
 
 #include "platform/socket_io.h"
 #include "platform/win_error.h"
-#include "ssh/session_callback.h"
-#include "ssh/session_event_text.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/session/session_event_text.h"
+#include "ssh/codec/ssh_writer.h"
 
 namespace qvn::test {
 

@@ -18,9 +18,9 @@
 #include "peers/tunnel_clients.h"
 #include "platform/socket.h"
 #include "platform/sync_event.h"
-#include "ssh/connection_params.h"
-#include "ssh/port_mapping.h"
-#include "ssh/ssh2_port_forward.h"
+#include "ssh/session/connection_params.h"
+#include "ssh/session/port_mapping.h"
+#include "ssh/forward/ssh2_port_forward.h"
 
 namespace qvn::test {
 

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "platform/message_box_flags.h"
-#include "ssh/session_callback.h"
-#include "ssh/ssh2_algorithm_prefs_reader.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/settings/ssh2_algorithm_prefs_reader.h"
 
 namespace qvn::test {
 

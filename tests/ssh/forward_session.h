@@ -10,7 +10,7 @@
 
 #include "foundation/app_settings.h"
 #include "session_test_support.h"
-#include "ssh/gateway_session.h"
+#include "ssh/gateway/gateway_session.h"
 #include "support/temp_dir.h"
 
 namespace qvn::test {

@@ -20,8 +20,8 @@
 #include "platform/name_resolver.h"
 #include "platform/socket_io.h"
 #include "session_test_support.h"
-#include "ssh/gateway_session.h"
-#include "ssh/proxy_settings.h"
+#include "ssh/gateway/gateway_session.h"
+#include "ssh/session/proxy_settings.h"
 #include "support/free_port.h"
 
 using namespace qvn;

@@ -10,8 +10,8 @@
 #include "foundation/app_settings.h"
 #include "peers/sshd_peer.h"
 #include "platform/message_box_flags.h"
-#include "ssh/host_key_check.h"
-#include "ssh/md5_fingerprint.h"
+#include "ssh/trust/host_key_check.h"
+#include "ssh/crypto/md5_fingerprint.h"
 #include "support/run_command.h"
 
 using namespace qvn;

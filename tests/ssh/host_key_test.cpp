@@ -8,13 +8,13 @@
 #include <openssl/sha.h>
 
 #include "key_fixtures.h"
-#include "ssh/der_element.h"
-#include "ssh/md5_fingerprint.h"
-#include "ssh/private_key_dsa.h"
-#include "ssh/private_key_rsa.h"
-#include "ssh/ssh2_host_key.h"
-#include "ssh/ssh2_mpint.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/keys/der_element.h"
+#include "ssh/crypto/md5_fingerprint.h"
+#include "ssh/keys/private_key_dsa.h"
+#include "ssh/keys/private_key_rsa.h"
+#include "ssh/algorithms/ssh2_host_key.h"
+#include "ssh/codec/ssh2_mpint.h"
+#include "ssh/codec/ssh_writer.h"
 #include "support/run_command.h"
 
 using namespace qvn;

@@ -9,8 +9,8 @@
 #include "peers/scripted_server.h"
 #include "peers/tunnel_clients.h"
 #include "platform/socket_io.h"
-#include "ssh/client_version.h"
-#include "ssh/identification_exchange.h"
+#include "ssh/session/client_version.h"
+#include "ssh/transport/identification_exchange.h"
 
 using namespace qvn;
 using namespace qvn::test;

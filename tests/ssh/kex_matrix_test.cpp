@@ -21,8 +21,8 @@
 #include "peers/paramiko_peer.h"
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
-#include "ssh/ssh2_algorithm_names.h"
-#include "ssh/ssh2_host_key.h"
+#include "ssh/algorithms/ssh2_algorithm_names.h"
+#include "ssh/algorithms/ssh2_host_key.h"
 
 using namespace qvn;
 using namespace qvn::test;

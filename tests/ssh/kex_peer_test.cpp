@@ -17,10 +17,10 @@
 #include "peers/scripted_server.h"
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
-#include "ssh/dh_group.h"
-#include "ssh/ssh2_host_key.h"
-#include "ssh/ssh_reader.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/kex/dh_group.h"
+#include "ssh/algorithms/ssh2_host_key.h"
+#include "ssh/codec/ssh_reader.h"
+#include "ssh/codec/ssh_writer.h"
 
 using namespace qvn;
 using namespace qvn::test;

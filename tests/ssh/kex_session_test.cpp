@@ -21,14 +21,14 @@
 #include "peers/tunnel_clients.h"
 #include "platform/socket_io.h"
 #include "platform/sync_event.h"
-#include "ssh/client_version.h"
-#include "ssh/identification_exchange.h"
-#include "ssh/session_callback.h"
-#include "ssh/ssh2_algorithm_prefs_reader.h"
-#include "ssh/ssh2_port_forward.h"
-#include "ssh/ssh_reader.h"
-#include "ssh/ssh_writer.h"
-#include "ssh/ssh2_userauth.h"
+#include "ssh/session/client_version.h"
+#include "ssh/transport/identification_exchange.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/settings/ssh2_algorithm_prefs_reader.h"
+#include "ssh/forward/ssh2_port_forward.h"
+#include "ssh/codec/ssh_reader.h"
+#include "ssh/codec/ssh_writer.h"
+#include "ssh/userauth/ssh2_userauth.h"
 
 using namespace qvn;
 using namespace qvn::test;

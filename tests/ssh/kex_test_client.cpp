@@ -5,12 +5,12 @@
 #include "foundation/xml_node.h"
 #include "peers/tunnel_clients.h"
 #include "platform/socket_io.h"
-#include "ssh/client_version.h"
-#include "ssh/identification_exchange.h"
-#include "ssh/session_callback.h"
-#include "ssh/ssh2_algorithm_prefs_reader.h"
-#include "ssh/ssh_reader.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/session/client_version.h"
+#include "ssh/transport/identification_exchange.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/settings/ssh2_algorithm_prefs_reader.h"
+#include "ssh/codec/ssh_reader.h"
+#include "ssh/codec/ssh_writer.h"
 
 namespace qvn::test {
 

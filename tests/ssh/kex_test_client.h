@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/poll_event.h"
-#include "ssh/connection_params.h"
-#include "ssh/ssh2_cli.h"
+#include "ssh/session/connection_params.h"
+#include "ssh/connection/ssh2_cli.h"
 
 namespace qvn::test {
 

@@ -7,7 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
-#include "ssh/der_element.h"
+#include "ssh/keys/der_element.h"
 #include "support/run_command.h"
 
 namespace qvn::test {

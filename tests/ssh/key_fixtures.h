@@ -9,7 +9,7 @@
 
 #include <openssl/bn.h>
 
-#include "ssh/private_key_algorithm.h"
+#include "ssh/keys/private_key_algorithm.h"
 #include "support/temp_dir.h"
 
 namespace qvn::test {

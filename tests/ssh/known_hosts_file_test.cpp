@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/code_page.h"
-#include "ssh/file_token_reader.h"
-#include "ssh/known_hosts_append.h"
-#include "ssh/known_hosts_lookup.h"
+#include "ssh/codec/file_token_reader.h"
+#include "ssh/trust/known_hosts_append.h"
+#include "ssh/trust/known_hosts_lookup.h"
 #include "support/temp_dir.h"
 
 using namespace qvn;

@@ -14,8 +14,8 @@
 #include "forward_rig.h"
 #include "platform/socket_io.h"
 #include "platform/win_error.h"
-#include "ssh/session_callback.h"
-#include "ssh/ssh2_channel_constants.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/connection/ssh2_channel_constants.h"
 #include "support/free_port.h"
 
 using namespace qvn;

@@ -9,9 +9,9 @@
 #include "key_file_prompts.h"
 #include "key_fixtures.h"
 #include "platform/message_box_flags.h"
-#include "ssh/private_key_dsa.h"
-#include "ssh/private_key_file.h"
-#include "ssh/private_key_rsa.h"
+#include "ssh/keys/private_key_dsa.h"
+#include "ssh/keys/private_key_file.h"
+#include "ssh/keys/private_key_rsa.h"
 #include "support/run_command.h"
 
 using namespace qvn;

@@ -7,14 +7,14 @@
 #include <openssl/sha.h>
 
 #include "key_fixtures.h"
-#include "ssh/der_element.h"
-#include "ssh/dsa_key.h"
-#include "ssh/key_blob.h"
-#include "ssh/private_key_dsa.h"
-#include "ssh/private_key_file.h"
-#include "ssh/private_key_rsa.h"
-#include "ssh/rsa_key.h"
-#include "ssh/ssh_reader.h"
+#include "ssh/keys/der_element.h"
+#include "ssh/crypto/dsa_key.h"
+#include "ssh/keys/key_blob.h"
+#include "ssh/keys/private_key_dsa.h"
+#include "ssh/keys/private_key_file.h"
+#include "ssh/keys/private_key_rsa.h"
+#include "ssh/crypto/rsa_key.h"
+#include "ssh/codec/ssh_reader.h"
 #include "support/run_command.h"
 
 using namespace qvn;

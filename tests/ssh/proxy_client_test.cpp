@@ -7,7 +7,7 @@
 
 #include "peers/scripted_server.h"
 #include "platform/socket_io.h"
-#include "ssh/proxy_client.h"
+#include "ssh/link/proxy_client.h"
 
 using namespace qvn;
 using namespace qvn::test;

@@ -7,8 +7,8 @@
 #include <openssl/evp.h>
 
 #include "key_fixtures.h"
-#include "ssh/private_key_file.h"
-#include "ssh/public_key_file.h"
+#include "ssh/keys/private_key_file.h"
+#include "ssh/keys/public_key_file.h"
 #include "support/run_command.h"
 
 using namespace qvn;

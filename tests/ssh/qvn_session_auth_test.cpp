@@ -17,7 +17,7 @@
 #include "peers/sshd_peer.h"
 #include "peers/test_account.h"
 #include "peers/tool_process.h"
-#include "ssh/local_address.h"
+#include "ssh/link/local_address.h"
 #include "support/free_port.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"

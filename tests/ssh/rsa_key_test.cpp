@@ -7,9 +7,9 @@
 #include <openssl/sha.h>
 
 #include "key_fixtures.h"
-#include "ssh/der_element.h"
-#include "ssh/private_key_rsa.h"
-#include "ssh/rsa_key.h"
+#include "ssh/keys/der_element.h"
+#include "ssh/keys/private_key_rsa.h"
+#include "ssh/crypto/rsa_key.h"
 #include "support/run_command.h"
 
 using namespace qvn;

@@ -10,11 +10,11 @@
 #include "foundation/hex_text.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "ssh/client_version.h"
-#include "ssh/gateway_session.h"
-#include "ssh/session_profile_reader.h"
-#include "ssh/ssh2_algorithm_names.h"
-#include "ssh/stored_password.h"
+#include "ssh/session/client_version.h"
+#include "ssh/gateway/gateway_session.h"
+#include "ssh/settings/session_profile_reader.h"
+#include "ssh/algorithms/ssh2_algorithm_names.h"
+#include "ssh/settings/stored_password.h"
 #include "support/temp_dir.h"
 
 using namespace qvn;

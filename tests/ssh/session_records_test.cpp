@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ssh/port_mapping.h"
-#include "ssh/proxy_settings.h"
-#include "ssh/session_event_text.h"
+#include "ssh/session/port_mapping.h"
+#include "ssh/session/proxy_settings.h"
+#include "ssh/session/session_event_text.h"
 
 using namespace qvn;
 

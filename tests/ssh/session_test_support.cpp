@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/socket_io.h"
-#include "ssh/session_event_text.h"
+#include "ssh/session/session_event_text.h"
 
 namespace qvn::test {
 

@@ -13,7 +13,7 @@
 
 #include "platform/poll_event.h"
 #include "platform/sync_event.h"
-#include "ssh/gateway_session.h"
+#include "ssh/gateway/gateway_session.h"
 
 namespace qvn::test {
 

@@ -8,7 +8,7 @@
 
 #include "forward_rig.h"
 #include "platform/socket_io.h"
-#include "ssh/socks_server.h"
+#include "ssh/forward/socks_server.h"
 
 using namespace qvn;
 using namespace qvn::test;

@@ -7,10 +7,10 @@
 #include <openssl/pem.h>
 
 #include "key_fixtures.h"
-#include "ssh/private_key_rsa.h"
-#include "ssh/rsa_key.h"
-#include "ssh/ssh1_key_codec.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/keys/private_key_rsa.h"
+#include "ssh/crypto/rsa_key.h"
+#include "ssh/keys/ssh1_key_codec.h"
+#include "ssh/codec/ssh_writer.h"
 #include "support/run_command.h"
 
 using namespace qvn;

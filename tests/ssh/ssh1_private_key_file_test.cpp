@@ -5,9 +5,9 @@
 #include "key_file_prompts.h"
 #include "key_fixtures.h"
 #include "platform/message_box_flags.h"
-#include "ssh/private_key_file.h"
-#include "ssh/rsa_key.h"
-#include "ssh/ssh1_private_key_file.h"
+#include "ssh/keys/private_key_file.h"
+#include "ssh/crypto/rsa_key.h"
+#include "ssh/keys/ssh1_private_key_file.h"
 #include "support/run_command.h"
 
 using namespace qvn;

@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "foundation/xml_node.h"
-#include "ssh/connection_params.h"
-#include "ssh/ssh2_algorithm_names.h"
-#include "ssh/ssh2_algorithm_prefs_reader.h"
-#include "ssh/ssh2_cipher.h"
-#include "ssh/ssh2_compression.h"
-#include "ssh/ssh2_host_key.h"
-#include "ssh/ssh2_kexinit.h"
-#include "ssh/ssh2_key_exchange.h"
-#include "ssh/ssh2_mac.h"
-#include "ssh/ssh_name_list.h"
-#include "ssh/ssh_reader.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/session/connection_params.h"
+#include "ssh/algorithms/ssh2_algorithm_names.h"
+#include "ssh/settings/ssh2_algorithm_prefs_reader.h"
+#include "ssh/algorithms/ssh2_cipher.h"
+#include "ssh/algorithms/ssh2_compression.h"
+#include "ssh/algorithms/ssh2_host_key.h"
+#include "ssh/kex/ssh2_kexinit.h"
+#include "ssh/kex/ssh2_key_exchange.h"
+#include "ssh/algorithms/ssh2_mac.h"
+#include "ssh/algorithms/ssh_name_list.h"
+#include "ssh/codec/ssh_reader.h"
+#include "ssh/codec/ssh_writer.h"
 
 using namespace qvn;
 

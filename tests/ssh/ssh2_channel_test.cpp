@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "forward_rig.h"
-#include "ssh/ssh2_channel.h"
+#include "ssh/connection/ssh2_channel.h"
 
 using namespace qvn;
 using namespace qvn::test;

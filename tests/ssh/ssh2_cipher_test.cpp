@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ssh/cipher_glue.h"
-#include "ssh/crypto_engine.h"
-#include "ssh/ssh2_cipher.h"
+#include "ssh/crypto/cipher_glue.h"
+#include "ssh/crypto/crypto_engine.h"
+#include "ssh/algorithms/ssh2_cipher.h"
 #include "support/hex_text.h"
 
 using namespace qvn;

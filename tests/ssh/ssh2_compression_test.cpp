@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ssh/ssh2_compression.h"
+#include "ssh/algorithms/ssh2_compression.h"
 #include "support/hex_text.h"
 
 using namespace qvn;

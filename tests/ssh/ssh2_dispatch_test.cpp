@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ssh/crypto_engine.h"
-#include "ssh/session_callback.h"
-#include "ssh/ssh2_cli.h"
-#include "ssh/ssh2_session_info.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/crypto/crypto_engine.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/connection/ssh2_cli.h"
+#include "ssh/connection/ssh2_session_info.h"
+#include "ssh/codec/ssh_writer.h"
 
 using namespace qvn;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ssh/crypto_engine.h"
-#include "ssh/ssh2_mac.h"
+#include "ssh/crypto/crypto_engine.h"
+#include "ssh/algorithms/ssh2_mac.h"
 #include "support/hex_text.h"
 
 using namespace qvn;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "platform/socket_io.h"
-#include "ssh/crypto_engine.h"
-#include "ssh/session_callback.h"
-#include "ssh/ssh2_transport.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/crypto/crypto_engine.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/transport/ssh2_transport.h"
+#include "ssh/codec/ssh_writer.h"
 
 using namespace qvn;
 

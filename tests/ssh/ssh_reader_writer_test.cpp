@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ssh/ssh_reader.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/codec/ssh_reader.h"
+#include "ssh/codec/ssh_writer.h"
 
 using namespace qvn;
 

@@ -13,7 +13,7 @@
 #include "foundation/home_folder_setting.h"
 #include "platform/registry_store.h"
 #include "platform/win_error.h"
-#include "ssh/stored_password.h"
+#include "ssh/settings/stored_password.h"
 #include "support/temp_dir.h"
 
 using namespace qvn;

@@ -12,11 +12,11 @@
 #include <cstring>
 
 #include "platform/code_page.h"
-#include "ssh/session_callback.h"
-#include "ssh/session_event_text.h"
-#include "ssh/ssh2_algorithm_names.h"
-#include "ssh/ssh2_host_key.h"
-#include "ssh/ssh_writer.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/session/session_event_text.h"
+#include "ssh/algorithms/ssh2_algorithm_names.h"
+#include "ssh/algorithms/ssh2_host_key.h"
+#include "ssh/codec/ssh_writer.h"
 
 namespace qvn::test {
 

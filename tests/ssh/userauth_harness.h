@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "ssh/agent_key_list.h"
-#include "ssh/connection_params.h"
-#include "ssh/ssh2_cli.h"
-#include "ssh/ssh_reader.h"
+#include "ssh/trust/agent_key_list.h"
+#include "ssh/session/connection_params.h"
+#include "ssh/connection/ssh2_cli.h"
+#include "ssh/codec/ssh_reader.h"
 
 namespace qvn::test {
 

@@ -6,9 +6,9 @@
 #include "foundation/hex_text.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "ssh/session_callback.h"
-#include "ssh/session_profile_reader.h"
-#include "ssh/stored_password.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/settings/session_profile_reader.h"
+#include "ssh/settings/stored_password.h"
 #include "key_fixtures.h"
 #include "support/run_command.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/app_settings.h"
-#include "ssh/gateway_session.h"
+#include "ssh/gateway/gateway_session.h"
 #include "support/temp_dir.h"
 #include "userauth_harness.h"
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "ssh/credential_cache.h"
-#include "ssh/session_callback.h"
-#include "ssh/ssh2_userauth.h"
-#include "ssh/ssh2_userauth_kbdint.h"
-#include "ssh/ssh2_userauth_password.h"
-#include "ssh/ssh2_userauth_prompts.h"
+#include "ssh/userauth/credential_cache.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/userauth/ssh2_userauth.h"
+#include "ssh/userauth/ssh2_userauth_kbdint.h"
+#include "ssh/userauth/ssh2_userauth_password.h"
+#include "ssh/userauth/ssh2_userauth_prompts.h"
 #include "userauth_harness.h"
 
 using namespace qvn;

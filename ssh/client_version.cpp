@@ -1,1 +1,0 @@
-#include "ssh/client_version.h"

@@ -1,0 +1,670 @@
+#include "ssh/forward/ssh2_port_forward.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/name_resolver.h"
+#include "platform/socket_io.h"
+#include "platform/win_error.h"
+#include "ssh/connection/keep_alive.h"
+#include "ssh/connection/preset_ports.h"
+#include "ssh/session/session_callback.h"
+#include "ssh/forward/socks_server.h"
+#include "ssh/codec/ssh_reader.h"
+#include "ssh/codec/ssh_writer.h"
+#include "ssh/userauth/ssh2_userauth_wire.h"
+
+namespace qvn {
+
+namespace {
+
+constexpr uint8_t kMsgGlobalRequest = 80;
+constexpr uint8_t kMsgRequestSuccess = 81;
+constexpr uint8_t kMsgRequestFailure = 82;
+constexpr uint32_t kOpenConnectFailed = 2;
+// How long Stop lets a blocked sender finish its packet before it shuts the
+// gateway socket down under it.
+constexpr int kSendLockWaitMs = 1000;
+// Pause after a failed accept (descriptors used up) before the next try.
+constexpr int kAcceptRetryMs = 100;
+constexpr int64_t kRemoteConnectMs = 30000;
+
+void PostCount(IKwConnectionParams* params, intptr_t data) {
+  if (params) params->Notify(kEventConnectionCount, data);
+}
+
+}  // namespace
+
+IKwSSH_v2_PortForward::IKwSSH_v2_PortForward() = default;
+
+IKwSSH_v2_PortForward::~IKwSSH_v2_PortForward() {
+  StopKeepAlive(keepAlive_);
+  // Threads co-own the engine, so by now none of them runs.
+}
+
+std::shared_ptr<SharedSocket> IKwSSH_v2_PortForward::Socket() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return socket_;
+}
+
+void IKwSSH_v2_PortForward::SetSocket(std::shared_ptr<SharedSocket> socket) {
+  std::lock_guard<std::mutex> lock(lock_);
+  socket_ = socket;
+  Attach(socket, ConnectionParams());
+  if (stopping_.load() && socket_) socket_->Shutdown();
+}
+
+bool IKwSSH_v2_PortForward::IsClosed() const {
+  if (stopping_.load()) return true;
+  auto s = Socket();
+  return !s || s->IsShutDown() || (Flags() & kSsh2Closed) != 0;
+}
+
+// ------------------------------------------------------------------ run
+
+bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMappingList* localMappings,
+                                std::shared_ptr<SharedSocket> socket, IKwConnectionParams* params,
+                                IKwPortMappingList* remoteMappings) {
+  prefs = algorithmPrefs;
+  localMappings_ = localMappings;
+  remoteMappings_ = remoteMappings;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    socket_ = socket;
+    Attach(socket, params);
+    if (stopping_.load() && socket_) socket_->Shutdown();
+  }
+  if (params) params->Notify(kEventHandshakeStarted, 2);
+  try {
+    if (!Stopping() && PerformHandshake()) {
+      if (params) params->ReleaseCredentials();
+      keepAlive_ = StartKeepAlive(keepAliveSeconds, std::static_pointer_cast<IKwSSH_v2_TransportLayer>(
+                                                        std::shared_ptr<IKwSSH_v2_PortForward>(shared_from_this())));
+      StartLocalListeners();
+      RequestRemoteForwards();
+      if (params) params->Notify(kEventSessionStarted, 2);
+      RunMainLoop();
+    }
+  } catch (...) {
+    // A fault ends the connection like any other end.
+  }
+  Disconnect(nullptr, 0);
+  Close();
+  JoinAllThreads();
+  StopKeepAlive(keepAlive_);
+  // The connection is gone, so no channel number means anything any more.
+  // Releasing the records closes each local connection as soon as its own
+  // thread is done with it: a client the gateway never closed is told now
+  // (a reset for one whose data waits unread), not only when whoever owns
+  // the engine lets go of it.
+  for (const auto& channel : channels.Snapshot()) channels.RemoveChannel(channel->localId);
+  if (params && !collectedServerText.IsEmpty())
+    params->Notify(kEventLogText, reinterpret_cast<intptr_t>(collectedServerText.GetString()));
+  if (!(Flags() & kSsh2MainLoop)) {
+    if (params) params->Notify(kEventSessionDenied, 2);
+    return false;
+  }
+  return true;
+}
+
+void IKwSSH_v2_PortForward::Disconnect(const char* text, int32_t code) {
+  stopping_.store(true);
+  std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
+  std::vector<std::shared_ptr<IKwListenerNode>> listeners;
+  std::shared_ptr<SharedSocket> gateway;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    listeners = listeners_;
+    gateway = socket_;
+  }
+  for (const auto& c : connections) {
+    if (c->localSocket) c->localSocket->Shutdown();
+    c->wake.Set();
+  }
+  for (const auto& l : listeners) l->socket->Shutdown();
+  if (!gateway) return;  // nothing attached yet: Run shuts the socket down when it comes
+  // A sender blocked on a gateway that no longer reads holds the send lock;
+  // give it a moment, then break its send so the disconnect cannot hang.
+  bool locked = false;
+  for (int waited = 0; waited < kSendLockWaitMs && !locked; waited += 10) {
+    locked = SendLock().try_lock();
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (locked) {
+    SendLock().unlock();
+  } else {
+    gateway->Shutdown();
+  }
+  IKwSSH_v2_CLI::Disconnect(text, code);
+}
+
+void IKwSSH_v2_PortForward::TrackThread(const std::shared_ptr<IKwSsh2Channel>& channel) {
+  std::lock_guard<std::mutex> lock(lock_);
+  // Forget connections that are gone, so the list stays short.
+  std::erase_if(connections_, [](const std::weak_ptr<IKwSsh2Channel>& c) { return c.expired(); });
+  connections_.push_back(channel);
+}
+
+std::vector<std::shared_ptr<IKwSsh2Channel>> IKwSSH_v2_PortForward::LiveConnections() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  std::vector<std::shared_ptr<IKwSsh2Channel>> live;
+  for (const auto& c : connections_) {
+    if (auto channel = c.lock()) live.push_back(std::move(channel));
+  }
+  return live;
+}
+
+void IKwSSH_v2_PortForward::JoinAllThreads() {
+  std::vector<std::shared_ptr<IKwListenerNode>> listeners;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    listeners = listeners_;
+  }
+  for (const auto& l : listeners) {
+    l->socket->Shutdown();
+    l->acceptThread.Join(kForwardThreadJoinMs);
+  }
+  // Connections accepted while the listeners ended are in the list too.
+  std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
+  for (const auto& c : connections) {
+    if (c->localSocket) c->localSocket->Shutdown();
+    c->wake.Set();
+  }
+  for (const auto& c : connections) c->relayThread.Join(kForwardThreadJoinMs);
+  JoinConnectionThreads();
+  connections.clear();
+  std::lock_guard<std::mutex> lock(lock_);
+  std::erase_if(connections_, [](const std::weak_ptr<IKwSsh2Channel>& c) { return c.expired(); });
+  // The listening descriptors close now, so clients still waiting in their
+  // backlogs are refused instead of left hanging.
+  listeners_.clear();
+}
+
+bool IKwSSH_v2_PortForward::RunKeyExchange(const uint8_t* payload, int32_t length) {
+  bool ok = IKwSSH_v2_CLI::RunKeyExchange(payload, length);
+  WakeAllChannels();
+  return ok;
+}
+
+// -------------------------------------------------------- preset ports
+
+void IKwSSH_v2_PortForward::RequestPresetPorts() {
+  if (!localMappings_) return;
+  IKwByteString payload;
+  SshWriter w(payload);
+  w.PutByte(kMsgGlobalRequest);
+  w.PutString(kPresetDirectTcpipName);
+  w.PutBool(true);
+  const uint8_t* reply = nullptr;
+  int32_t n = 0;
+  if (!SendPayloadAndWait(*this, payload, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
+  if (reply[0] != kMsgRequestSuccess || n <= 1) return;
+  std::vector<IKwPresetPort> entries;
+  if (!ParsePresetPortsReply(reply + 1, size_t(n) - 1, entries)) return;
+  std::string refused;
+  AddPresetMappings(std::move(entries), *localMappings_, &refused);
+  if (!refused.empty()) {
+    if (IKwConnectionParams* params = ConnectionParams())
+      params->Notify(kEventWarning, reinterpret_cast<intptr_t>(refused.c_str()));
+  }
+}
+
+// ----------------------------------------------------------- listeners
+
+void IKwSSH_v2_PortForward::StartLocalListeners() {
+  if (!localMappings_) return;
+  if (localMappings_->flags & IKwPortMappingList::kUseServerPresetPorts) RequestPresetPorts();
+  for (IKwPortMapping* m = localMappings_->first; m; m = m->next) {
+    if (Stopping()) break;
+    m->lastError = 0;
+    // A port that does not fit 16 bits, or a static destination port outside
+    // 1..65535, is refused rather than cut to another port.
+    const bool dynamic = !m->preset && !m->destinationHost;
+    if (m->localPort < 0 || m->localPort > 65535 ||
+        (!dynamic && (m->destinationPort < 1 || m->destinationPort > 65535))) {
+      m->lastError = int32_t(WSAEINVAL);
+      continue;
+    }
+    uint32_t address = 0;
+    if (m->bindAddress) {
+      if (!ParseIPv4Address(m->bindAddress, &address)) {
+        m->lastError = int32_t(WSAEINVAL);
+        continue;
+      }
+    } else {
+      address = htonl(localMappings_->defaultBindAddress);
+      if (address == htonl(INADDR_ANY) && !(localMappings_->flags & IKwPortMappingList::kAllowOtherHosts))
+        address = htonl(INADDR_LOOPBACK);
+    }
+    auto listener = std::make_shared<IKwListenerNode>();
+    listener->mapping = m;
+    listener->socket = SharedSocket::CreateTcp();
+    if (!listener->socket) {
+      m->lastError = int32_t(WSAGetLastError());
+      continue;
+    }
+    const int fd = listener->socket->fd();
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = address;
+    local.sin_port = htons(uint16_t(m->localPort));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+      m->lastError = int32_t(WsaErrorFromErrno(errno));
+      continue;
+    }
+    if (m->localPort == 0) {
+      socklen_t length = sizeof(local);
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) m->localPort = ntohs(local.sin_port);
+    }
+    std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
+    if (!listener->acceptThread.Start([self, listener] { self->AcceptLoop(listener); })) {
+      m->lastError = int32_t(WSAGetLastError());
+      continue;
+    }
+    std::lock_guard<std::mutex> lock(lock_);
+    listeners_.push_back(listener);
+    if (stopping_.load()) listener->socket->Shutdown();
+  }
+}
+
+void IKwSSH_v2_PortForward::CloseListenerSockets() {
+  std::vector<std::shared_ptr<IKwListenerNode>> listeners;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    listeners = listeners_;
+  }
+  for (const auto& l : listeners) l->socket->Shutdown();
+  for (const auto& l : listeners) l->acceptThread.Join(kForwardThreadJoinMs);
+}
+
+void IKwSSH_v2_PortForward::AcceptLoop(std::shared_ptr<IKwListenerNode> listener) {
+  IKwForwardTarget target;
+  const IKwPortMapping& m = *listener->mapping;
+  target.preset = m.preset != 0;
+  target.dynamic = !target.preset && !m.destinationHost;
+  if (m.destinationHost) target.host = m.destinationHost;
+  target.port = uint32_t(m.destinationPort);
+
+  while (!Stopping() && !IKwSSH_v2_CLI::IsClosed()) {
+    sockaddr_in peer{};
+    IoStatus status = IoStatus::kOk;
+    std::shared_ptr<SharedSocket> client = AcceptConnection(*listener->socket, &peer, Deadline::Never(), &status);
+    if (!client) {
+      if (status != IoStatus::kError || listener->socket->IsShutDown()) break;
+      // Out of descriptors or memory: other connections may end and free
+      // some, so the listener keeps going.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptRetryMs));
+      continue;
+    }
+    // Data goes out as the gateway delivers it; the SSH packets are the
+    // batching, Nagle's delay would only add latency to short exchanges.
+    const int one = 1;
+    ::setsockopt(client->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    std::shared_ptr<IKwSsh2Channel> channel = channels.CreateChannel();
+    if (!channel) {
+      client->Shutdown();
+      continue;
+    }
+    channel->localSocket = client;
+    channel->keepAlive = keepAlive_;
+    std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
+    // The connection's own thread: a slow SOCKS client never holds up the
+    // listener or the other connections.
+    if (!RunOnConnectionThread([self, channel, target, peer] { self->ServeConnection(channel, target, peer); })) {
+      channels.RemoveChannel(channel->localId);
+      client->Shutdown();
+      continue;
+    }
+    TrackThread(channel);
+    // A Stop that took its list of connections before this one was added.
+    if (Stopping()) {
+      client->Shutdown();
+      channel->wake.Set();
+    }
+  }
+  listener->socket->Shutdown();
+}
+
+// ------------------------------------------------- connection threads
+
+bool IKwSSH_v2_PortForward::RunOnConnectionThread(std::function<void()> job) {
+  std::shared_ptr<IKwConnectionWorker> worker;
+  {
+    std::lock_guard<std::mutex> lock(workersLock_);
+    if (!waiting_.empty()) {
+      worker = std::move(waiting_.back());
+      waiting_.pop_back();
+    }
+  }
+  if (worker) {
+    // Taken off the waiting list, it waits for exactly this job.
+    std::lock_guard<std::mutex> lock(worker->mutex);
+    worker->job = std::move(job);
+    worker->wake.notify_one();
+    return true;
+  }
+  worker = std::make_shared<IKwConnectionWorker>();
+  worker->job = std::move(job);
+  {
+    std::lock_guard<std::mutex> lock(workersLock_);
+    workers_.push_back(worker);
+  }
+  std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
+  if (worker->thread.Start([self, worker] { self->ConnectionThreadLoop(worker); })) return true;
+  std::lock_guard<std::mutex> lock(workersLock_);
+  std::erase(workers_, worker);
+  return false;
+}
+
+void IKwSSH_v2_PortForward::ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker) {
+  std::function<void()> job;
+  {
+    std::lock_guard<std::mutex> lock(worker->mutex);
+    job = std::move(worker->job);
+  }
+  for (;;) {
+    job();
+    job = nullptr;  // the connection is freed now, not when the next one comes
+    {
+      std::lock_guard<std::mutex> lock(workersLock_);
+      if (stopping_.load() || waiting_.size() >= kWaitingConnectionThreads) {
+        std::erase(workers_, worker);
+        return;
+      }
+      waiting_.push_back(worker);
+    }
+    std::unique_lock<std::mutex> lock(worker->mutex);
+    const auto handedOver = [&worker] { return worker->job != nullptr || worker->stop; };
+    if (!worker->wake.wait_for(lock, std::chrono::milliseconds(kConnectionThreadIdleMs), handedOver)) {
+      lock.unlock();
+      {
+        std::lock_guard<std::mutex> listLock(workersLock_);
+        auto it = std::find(waiting_.begin(), waiting_.end(), worker);
+        if (it != waiting_.end()) {
+          waiting_.erase(it);
+          std::erase(workers_, worker);
+          return;
+        }
+      }
+      // An accept thread took this thread off the list just now: its job
+      // is on the way.
+      lock.lock();
+      worker->wake.wait(lock, handedOver);
+    }
+    if (!worker->job) {
+      lock.unlock();
+      std::lock_guard<std::mutex> listLock(workersLock_);
+      std::erase(workers_, worker);
+      return;
+    }
+    job = std::move(worker->job);
+  }
+}
+
+void IKwSSH_v2_PortForward::JoinConnectionThreads() {
+  std::vector<std::shared_ptr<IKwConnectionWorker>> workers;
+  {
+    std::lock_guard<std::mutex> lock(workersLock_);
+    // No thread waits from now on (stopping_ is set): the waiting ones end.
+    for (const auto& w : waiting_) {
+      std::lock_guard<std::mutex> workerLock(w->mutex);
+      w->stop = true;
+      w->wake.notify_one();
+    }
+    waiting_.clear();
+    workers = workers_;
+  }
+  for (const auto& w : workers) w->thread.Join(kForwardThreadJoinMs);
+}
+
+// ------------------------------------------------------- connections
+
+void IKwSSH_v2_PortForward::ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target,
+                                            sockaddr_in peer) {
+  SharedSocket& client = *channel->localSocket;
+  IKwConnectionParams* params = ConnectionParams();
+  std::string host = target.host;
+  uint32_t port = target.port;
+  int socksVersion = 0;
+  bool sent = false;
+  if (target.dynamic) {
+    IKwSocksRequest request;
+    bool ok = ReadSocksRequest(client, request);
+    socksVersion = request.version;
+    if (!ok) {
+      SendSocksFailure(client, socksVersion);
+      channels.RemoveChannel(channel->localId);
+      client.Shutdown();
+      return;
+    }
+    host = request.host;
+    port = request.port;
+    // The session thread sends the success reply when the gateway confirms:
+    // at once, and ahead of whatever the destination says first.
+    channel->ExpectOpenReply(SocksSuccessReply(socksVersion));
+  }
+  const std::string originator = FormatIPv4Address(peer.sin_addr.s_addr);
+  const uint32_t originatorPort = ntohs(peer.sin_port);
+  if (!Stopping()) {
+    sent = target.preset ? OpenPresetDirectTcpip(*channel, port, originator.c_str(), originatorPort)
+                         : OpenDirectTcpip(*channel, host.c_str(), port, originator.c_str(), originatorPort);
+  }
+  if (!sent) {
+    channel->SetState(kChannelFailed | kChannelClosedByUs);
+    channels.RemoveChannel(channel->localId);
+    if (channel->ClaimOpenReply()) SendSocksFailure(client, socksVersion);
+    client.Shutdown();
+    return;
+  }
+  // The gateway's answer, or Stop.
+  for (;;) {
+    channel->wake.Reset();
+    if (!(channel->PeerState() & kPeerWaitingForConfirmation)) break;
+    if ((channel->State() & kChannelClosedByUs) || Stopping() || client.IsShutDown()) break;
+    channel->wake.Wait(Deadline::Never());
+  }
+  if ((channel->PeerState() & (kPeerWaitingForConfirmation | kPeerOpenRefused)) ||
+      (channel->State() & kChannelClosedByUs)) {
+    // Refused (the session thread freed the number already), or stopped
+    // while waiting: the client hears a failure, never a success (unless
+    // the confirmation came first and its success is out already).
+    channel->SetState(kChannelClosedByUs);
+    if (channel->ClaimOpenReply()) SendSocksFailure(client, socksVersion);
+    client.Shutdown();
+    return;
+  }
+  PostCount(params, kCountLocalStarted);
+  Relay(*channel);
+  PostCount(params, kCountLocalEnded);
+}
+
+void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
+  SharedSocket& local = *channel.localSocket;
+  bool localEof = false;
+  bool writeShut = false;
+  // The wake event is drained only after poll() saw it set: every change is
+  // checked again below after the drain, and a later Set() makes the next
+  // poll() return at once, so nothing is missed and a busy stream saves a
+  // read() per packet.
+  bool wakeSeen = true;
+  // The last read filled its buffer: more is very likely waiting, so the
+  // next read goes first and poll() runs only when the socket is empty.
+  bool readAhead = false;
+  for (;;) {
+    if (wakeSeen) channel.wake.Reset();
+    wakeSeen = false;
+    const uint8_t peer = channel.PeerState();
+    // Our answer to the gateway's CLOSE marks the channel closed by us as
+    // well; what the gateway sent before its CLOSE still goes to the client
+    // (below, until the queue is empty).
+    const bool closedByUs = (channel.State() & kChannelClosedByUs) && !(peer & kPeerCloseReceived);
+    if (closedByUs || local.IsShutDown() || IKwSSH_v2_CLI::IsClosed()) break;
+    if (!channel.FlushQueue()) break;  // the local client stopped taking data
+    ReplenishWindow(channel);
+    const bool queued = channel.HasQueuedData();
+    if (!queued) {
+      if (peer & kPeerCloseReceived) break;
+      if ((peer & kPeerEofReceived) && !writeShut) {
+        ::shutdown(local.fd(), SHUT_WR);
+        writeShut = true;
+      }
+      if (localEof && (peer & kPeerEofReceived)) break;
+    }
+    const bool canRead = !localEof && !(peer & kPeerCloseReceived) && !(Flags() & kSsh2KexRunning) &&
+                         ChannelDataLimit(channel) > 0;
+    if (!(canRead && readAhead)) {
+      readAhead = false;
+      const short events = short((canRead ? POLLIN : 0) | (queued ? POLLOUT : 0));
+      pollfd fds[3] = {{events ? local.fd() : -1, events, 0}, {local.WakeFd(), POLLIN, 0}, {channel.wake.fd(), POLLIN, 0}};
+      int r = ::poll(fds, 3, -1);
+      if (r < 0) {
+        wakeSeen = true;
+        if (errno == EINTR) continue;
+        break;
+      }
+      wakeSeen = fds[2].revents != 0;
+      if (fds[1].revents) break;  // Stop
+      if (!canRead || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    }
+    if (Flags() & kSsh2KexRunning) continue;  // began while we waited
+    const uint32_t limit = ChannelDataLimit(channel);
+    uint8_t* data = PrepareChannelData(channel, limit);
+    if (!data) break;
+    ssize_t got = ::recv(local.fd(), data, limit, MSG_DONTWAIT);
+    readAhead = got > 0 && uint32_t(got) == limit;
+    if (got > 0) {
+      if (channel.keepAlive) channel.keepAlive->outgoingTraffic.fetch_add(1, std::memory_order_relaxed);
+      if (!SendPreparedChannelData(channel, uint32_t(got))) break;
+    } else if (got == 0) {
+      localEof = true;
+      SendChannelEof(channel);
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      break;  // reset by the local client
+    }
+  }
+  if (!(channel.State() & kChannelClosedByUs) && !IKwSSH_v2_CLI::IsClosed()) {
+    SendChannelEof(channel);
+    SendChannelClose(channel);
+  } else {
+    channel.SetState(kChannelClosedByUs);
+  }
+  local.Shutdown();
+}
+
+// ------------------------------------------------------ remote forwards
+
+void IKwSSH_v2_PortForward::RequestRemoteForwards() {
+  if (!remoteMappings_) return;
+  for (IKwPortMapping* m = remoteMappings_->first; m && !IKwSSH_v2_CLI::IsClosed(); m = m->next) {
+    IKwByteString payload;
+    SshWriter w(payload);
+    w.PutByte(kMsgGlobalRequest);
+    w.PutString("tcpip-forward");
+    w.PutBool(true);
+    const char* bind = m->bindAddress ? m->bindAddress
+                       : (remoteMappings_->flags & IKwPortMappingList::kAllowOtherHosts) ? "0.0.0.0"
+                                                                                          : "127.0.0.1";
+    w.PutString(bind);
+    w.PutUint32(uint32_t(m->localPort));
+    const uint8_t* reply = nullptr;
+    int32_t n = 0;
+    if (!SendPayloadAndWait(*this, payload, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
+    if (reply[0] == kMsgRequestSuccess) {
+      if (m->localPort == 0 && n >= 5) m->localPort = int32_t(LoadUint32(reply + 1));
+    } else {
+      m->lastError = int32_t(WSAEINVAL);
+    }
+  }
+}
+
+void IKwSSH_v2_PortForward::OnChannelOpen(const uint8_t* payload, int32_t length) {
+  SshReader r(payload + 1, size_t(length) - 1);
+  std::string_view type, address;
+  uint32_t sender = 0, window = 0, maxPacket = 0, port = 0;
+  if (!r.ReadString(type) || type != "forwarded-tcpip" || !remoteMappings_) {
+    IKwSSH_v2_CLI::OnChannelOpen(payload, length);
+    return;
+  }
+  r.ReadUint32(sender);
+  r.ReadUint32(window);
+  r.ReadUint32(maxPacket);
+  r.ReadString(address);
+  r.ReadUint32(port);
+  IKwPortMapping* m = nullptr;
+  if (r.ok() && port <= 65535) {
+    std::string bind(address);
+    m = remoteMappings_->FindMapping(bind.c_str(), int32_t(port));
+  }
+  std::shared_ptr<IKwSsh2Channel> channel = m && m->destinationHost ? channels.CreateChannel() : nullptr;
+  if (!channel) {
+    SendChannelOpenFailure(sender, kOpenConnectFailed);
+    return;
+  }
+  channel->remoteId.store(sender);
+  channel->remoteWindow.store(window);
+  channel->remoteMaxPacket.store(maxPacket);
+  channel->ClearPeerState(kPeerWaitingForConfirmation);
+  channel->keepAlive = keepAlive_;
+  channel->localSocket = SharedSocket::CreateTcp();
+  if (!channel->localSocket) {
+    channels.RemoveChannel(channel->localId);
+    SendChannelOpenFailure(sender, kOpenConnectFailed);
+    return;
+  }
+  std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
+  std::string host = m->destinationHost;
+  uint32_t destination = uint32_t(m->destinationPort);
+  if (!channel->relayThread.Start([self, channel, host, destination] {
+        self->ServeRemoteConnection(channel, host, destination);
+      })) {
+    channels.RemoveChannel(channel->localId);
+    SendChannelOpenFailure(sender, kOpenConnectFailed);
+    return;
+  }
+  TrackThread(channel);
+  if (Stopping()) channel->wake.Set();
+}
+
+void IKwSSH_v2_PortForward::ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel> channel, std::string host,
+                                                  uint32_t port) {
+  uint32_t address = 0;
+  bool ok = port >= 1 && port <= 65535;
+  if (ok && !ParseIPv4Address(host.c_str(), &address)) {
+    PollEvent never;
+    ok = ResolveHostIPv4(host.c_str(), &never, &address, Deadline::AfterMs(kRemoteConnectMs)) == ResolveStatus::kFound;
+  }
+  std::shared_ptr<SharedSocket> s = channel->localSocket;
+  if (ok) {
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr.s_addr = address;
+    target.sin_port = htons(uint16_t(port));
+    ok = !Stopping() && ConnectSocket(*s, target, Deadline::AfterMs(kRemoteConnectMs)) == IoStatus::kOk;
+  }
+  if (!ok) {
+    channel->SetState(kChannelFailed | kChannelClosedByUs);
+    channels.RemoveChannel(channel->localId);
+    SendChannelOpenFailure(channel->remoteId.load(), kOpenConnectFailed);
+    s->Shutdown();
+    return;
+  }
+  SendChannelOpenConfirmation(*channel);
+  IKwConnectionParams* params = ConnectionParams();
+  PostCount(params, kCountRemoteStarted);
+  Relay(*channel);
+  PostCount(params, kCountRemoteEnded);
+}
+
+std::shared_ptr<IKwSSH_v2_PortForward> CreateSsh2PortForward() { return std::make_shared<IKwSSH_v2_PortForward>(); }
+
+}  // namespace qvn

@@ -1,0 +1,159 @@
+#pragma once
+// IKwSSH_v2_PortForward: the SSH2 engine of a session: after the handshake
+// it asks for the gateway's preset ports (when the profile allows them),
+// listens on every mapping, reports the session started and runs the main
+// loop; every accepted connection becomes a channel.
+//
+//   - Run (session thread): the whole life of the connection after the
+//     identification lines: event (251, 2), handshake, listeners, (252, 2),
+//     main loop; on failure (253, 2). Returns when the connection has ended;
+//     true when the main loop was reached.
+//   - Disconnect (any thread; Stop calls it with no text and code 550, the
+//     run itself at its end): ends the connection once; later calls do
+//     nothing. It never waits for another thread.
+//   - IsClosed: true once the gateway socket is gone or marked closed; the
+//     session's destructor stops a session only while this is false.
+//
+// Threads: one accept thread per listener and one thread per accepted
+// connection, which negotiates SOCKS (dynamic mappings), opens the channel,
+// waits for the gateway's answer and then relays both directions; the
+// keep-alive thread when set. A connection's thread, once its connection
+// has ended, waits a moment for the next accepted connection before it
+// ends (a few at a time), so a client that connects again and again does
+// not pay for a thread start and end each time. Each thread co-owns the
+// engine, so nothing they use is freed under them; Run ends the waiting
+// ones and waits up to 5000 ms for each before it returns. The engine must
+// therefore be held by shared_ptr while it runs.
+//
+// The engine keeps its own reference to the gateway socket and wakes its
+// threads with SharedSocket::Shutdown() (platform/socket.h).
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <netinet/in.h>
+
+#include "platform/socket.h"
+#include "platform/thread.h"
+#include "ssh/session/connection_params.h"
+#include "ssh/session/port_mapping.h"
+#include "ssh/algorithms/ssh2_algorithm_prefs.h"
+#include "ssh/connection/ssh2_cli.h"
+
+namespace qvn {
+
+struct IKwKeepAlive;
+
+// What a connection thread needs of its mapping, copied: the mapping list
+// belongs to the session and may go while a thread still ends.
+struct IKwForwardTarget {
+  std::string host;  // empty for dynamic and preset mappings
+  uint32_t port = 0;
+  bool preset = false;
+  bool dynamic = false;
+};
+
+// A thread serving accepted connections one after another.
+struct IKwConnectionWorker {
+  Thread thread;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::function<void()> job;  // the next connection, handed over by an accept thread
+  bool stop = false;
+};
+
+struct IKwListenerNode {
+  std::shared_ptr<SharedSocket> socket;
+  Thread acceptThread;
+  IKwPortMapping* mapping = nullptr;  // borrowed from the session's list
+};
+
+class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_from_this<IKwSSH_v2_PortForward> {
+ public:
+  IKwSSH_v2_PortForward();
+  ~IKwSSH_v2_PortForward() override;
+
+  virtual bool Run(IKwSsh2AlgorithmPrefs* prefs, IKwPortMappingList* localMappings,
+                   std::shared_ptr<SharedSocket> socket, IKwConnectionParams* params,
+                   IKwPortMappingList* remoteMappings);
+  // First closes every forwarded connection and listener, then ends the
+  // connection (IKwSSH_v2_CLI::Disconnect).
+  void Disconnect(const char* text, int32_t code) override;
+  virtual bool IsClosed() const;
+
+  // Idle seconds after which a keep-alive goes out; 0 or less: off.
+  int32_t keepAliveSeconds = 0;
+
+  // --- steps of the run, public for tests ---
+  // The gateway's preset ports join the local list (REQUEST_SUCCESS only).
+  void RequestPresetPorts();
+  // Preset ports when the list asks for them, then one listener per
+  // mapping; a mapping that cannot listen keeps its Winsock error.
+  void StartLocalListeners();
+  // "tcpip-forward" for every remote mapping (this application has none).
+  void RequestRemoteForwards();
+  // Closes every listener and waits up to 5000 ms for each accept thread.
+  void CloseListenerSockets();
+
+ protected:
+  // Attaches the transport to the socket; a Disconnect that came first
+  // shuts it down at once.
+  void SetSocket(std::shared_ptr<SharedSocket> socket);
+
+ public:
+  // The gateway socket (any thread).
+  std::shared_ptr<SharedSocket> Socket() const;
+
+ protected:
+  // After a re-key, channel threads held back by it go on.
+  bool RunKeyExchange(const uint8_t* payload, int32_t length) override;
+  void OnChannelOpen(const uint8_t* payload, int32_t length) override;
+
+ private:
+  friend struct ForwardedConnection;
+  void AcceptLoop(std::shared_ptr<IKwListenerNode> listener);
+  void ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target, sockaddr_in peer);
+  void ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel> channel, std::string host, uint32_t port);
+  void Relay(IKwSsh2Channel& channel);
+  // Runs the job on a waiting connection thread, or on a new one; false when
+  // no thread could be had (the job was not run).
+  bool RunOnConnectionThread(std::function<void()> job);
+  void ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker);
+  // Ends the waiting threads and joins every connection thread.
+  void JoinConnectionThreads();
+  void TrackThread(const std::shared_ptr<IKwSsh2Channel>& channel);
+  // The tracked connections still alive (lock_ not held).
+  std::vector<std::shared_ptr<IKwSsh2Channel>> LiveConnections() const;
+  void JoinAllThreads();
+  bool Stopping() const { return stopping_.load(); }
+
+  IKwPortMappingList* localMappings_ = nullptr;
+  IKwPortMappingList* remoteMappings_ = nullptr;
+  std::shared_ptr<IKwKeepAlive> keepAlive_;
+
+  mutable std::mutex lock_;  // guards the members below
+  std::shared_ptr<SharedSocket> socket_;
+  std::vector<std::shared_ptr<IKwListenerNode>> listeners_;
+  // Every connection whose thread was started. Weak: a connection is freed
+  // (its descriptor closed, its buffers released) as soon as its thread has
+  // ended and the gateway is done with its number, not at the next accept.
+  std::vector<std::weak_ptr<IKwSsh2Channel>> connections_;
+  std::atomic<bool> stopping_{false};
+
+  // Connection threads: all that run, and those waiting for a connection.
+  std::mutex workersLock_;
+  std::vector<std::shared_ptr<IKwConnectionWorker>> workers_;
+  std::vector<std::shared_ptr<IKwConnectionWorker>> waiting_;
+};
+
+using Ssh2EngineFactory = std::function<std::shared_ptr<IKwSSH_v2_PortForward>()>;
+
+std::shared_ptr<IKwSSH_v2_PortForward> CreateSsh2PortForward();
+
+}  // namespace qvn

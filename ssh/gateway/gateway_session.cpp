@@ -1,0 +1,71 @@
+#include "ssh/gateway/gateway_session.h"
+
+namespace qvn {
+
+IKwGatewaySession::IKwGatewaySession()
+    : state_(std::make_shared<GatewaySessionState>()),
+      settings(state_->settings),
+      localMappings(state_->localMappings),
+      remoteMappings(state_->remoteMappings),
+      keepAliveSeconds(state_->keepAliveSeconds) {}
+
+IKwGatewaySession::~IKwGatewaySession() {
+  state_->settings.connectionParams.eventsMuted.store(true);
+  bool ended = true;
+  if (thread_.IsStarted()) {
+    if (IsConnected()) Stop();
+    ended = thread_.Join(kSessionJoinTimeoutMs);
+    if (!ended) {
+      state_->ShutdownSocket();
+      ended = thread_.Join(kSessionJoinTimeoutMs);
+    }
+  }
+  if (!ended) return;  // the running thread owns the state from here on
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->ssh2Engine.reset();
+  }
+  state_->remoteMappings.FreeNodes();
+  state_->localMappings.FreeNodes();
+  state_->settings.Release();
+  state_->CloseSocket();
+}
+
+bool IKwGatewaySession::StartThread() {
+  state_->settings.connectionParams.V_C.Empty();
+  state_->settings.connectionParams.V_S.Empty();
+  std::shared_ptr<GatewaySessionState> state = state_;
+  return thread_.Start([state] { RunGatewaySession(*state); });
+}
+
+void IKwGatewaySession::Stop() {
+  std::shared_ptr<IKwSSH_v2_PortForward> engine;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->stopFlag.load()) {
+      if (state_->socket) state_->socket->Shutdown();
+      return;
+    }
+    state_->stopFlag.store(true);
+    state_->stopEvent.Set();
+    engine = state_->ssh2Engine;
+    if (!engine && state_->socket) state_->socket->Shutdown();
+  }
+  if (engine) engine->Disconnect(nullptr, kEventLogText);
+}
+
+bool IKwGatewaySession::IsConnected() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (state_->ssh2Engine) return !state_->ssh2Engine->IsClosed();
+  return state_->socket && !state_->socket->IsShutDown();
+}
+
+void IKwGatewaySession::SetSsh2EngineFactory(Ssh2EngineFactory factory) {
+  state_->engineFactory = std::move(factory);
+}
+
+void IKwGatewaySession::SetTimeouts(const GatewayTimeouts& timeouts) {
+  state_->timeouts = timeouts;
+}
+
+}  // namespace qvn

@@ -1,0 +1,1 @@
+#include "ssh/session/client_version.h"
