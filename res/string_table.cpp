@@ -1,27 +1,23 @@
 #include "res/string_table.h"
 
 #include <algorithm>
-#include <iterator>
+
+#include "res/string_rows.h"
 
 namespace qvn {
-namespace {
 
-struct StringRow {
-  uint32_t id;
-  const char16_t* text;
-};
-
-// Sorted by id.
-constexpr StringRow kStrings[] = {
-    {754, u"Session Info"},
-};
-
-}  // namespace
+const StringBlock* const kStringBlocks[] = {&kEngineStrings, &kUiControlStrings, &kMainWindowStrings,
+                                            &kProfileEditorStrings, &kToolDialogStrings};
+const size_t kStringBlockCount = sizeof(kStringBlocks) / sizeof(kStringBlocks[0]);
 
 const char16_t* FindStringResource(uint32_t id) {
-  auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                             [](const StringRow& row, uint32_t key) { return row.id < key; });
-  return it != std::end(kStrings) && it->id == id ? it->text : nullptr;
+  for (const StringBlock* block : kStringBlocks) {
+    const StringRow* end = block->rows + block->count;
+    const StringRow* it = std::lower_bound(block->rows, end, id,
+                                           [](const StringRow& row, uint32_t key) { return row.id < key; });
+    if (it != end && it->id == id) return it->text;
+  }
+  return nullptr;
 }
 
 }  // namespace qvn
