@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/model/main_commands.h"
 #include "foundation/wide_string.h"
 
 class wxWindow;
@@ -24,10 +25,6 @@ class wxWindow;
 namespace qvn {
 
 class AppContext;
-
-inline constexpr int32_t kAddressBookSelect = 1;     // the chosen profile goes to the recent list
-inline constexpr int32_t kAddressBookStart = 1501;   // ... and is started at once
-inline constexpr int32_t kOptionsSaved = 1;
 
 struct DialogLaunchers {
   // The address book. profile is the text of the recent-profile box in and

@@ -22,6 +22,11 @@ inline constexpr int32_t kCmdVisitHomepage = 1530;
 inline constexpr int32_t kCmdAbout = 57664;
 inline constexpr int32_t kCmdExit = 57665;
 
+// What the address book and the Options dialog give back.
+inline constexpr int32_t kAddressBookSelect = 1;    // the chosen profile goes to the recent list
+inline constexpr int32_t kAddressBookStart = 1501;  // ... and is started at once
+inline constexpr int32_t kOptionsSaved = 1;
+
 inline constexpr int32_t kRecentProfileBoxId = 750;
 inline constexpr int32_t kTaskPanelId = 1000;
 inline constexpr int32_t kTaskPanelInitialWidth = 220;

@@ -11,9 +11,9 @@ inline constexpr char16_t kCaptionSeparator[] = u" | ";
 inline constexpr char16_t kNotConnected[] = u"Not connected.";
 inline constexpr char16_t kRemoteAccessGateway[] = u"Remote Access Gateway";
 inline constexpr char16_t kAnyIpOfThisComputer[] = u"(Any IP assigned to this computer)";
-inline constexpr char16_t kPortListCaptionFormat[] = u"Port Mappings (Active Sessions: %d)";
+inline constexpr char kPortListCaptionFormat[] = "Port Mappings (Active Sessions: %d)";
 inline constexpr char16_t kDynamicMappingText[] = u"Proxy Server Mode (SOCKS 4/5)";
-inline constexpr char16_t kPortSuffixFormat[] = u" (Port:%d)";
+inline constexpr char kPortSuffixFormat[] = " (Port:%d)";
 inline constexpr char16_t kPortColumnTitle[] = u"Port Number";
 inline constexpr char16_t kDescriptionColumnTitle[] = u"Description";
 
@@ -36,7 +36,7 @@ inline constexpr char16_t kNoActivePortMappings[] = u"No active port mappings fo
 inline constexpr char16_t kTrayTipNotConnected[] = u"Not Connected";
 inline constexpr char16_t kTrayTipConnecting[] = u"Connecting...";
 inline constexpr char16_t kAnyAvailableIp[] = u"(Any available IP)";
-inline constexpr char16_t kActiveSessionsFormat[] = u"\n(Active Sessions: %d)";
+inline constexpr char kActiveSessionsFormat[] = "\n(Active Sessions: %d)";
 
 // The product's home page (command "Visit Product Homepage").
 inline constexpr char16_t kProductHomepage[] = u"https://www.varnel.com/quorvane/";
