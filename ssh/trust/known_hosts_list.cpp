@@ -1,9 +1,6 @@
 #include "ssh/trust/known_hosts_list.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
@@ -57,14 +54,6 @@ std::string_view View(const IKwByteString& bytes) {
   return std::string_view(bytes.GetString(), static_cast<size_t>(bytes.length));
 }
 
-// The dialog must not replace a file the user has made read-only, though
-// the folder would let a new file be renamed over it.
-bool MayReplace(const IKwWideString& path) {
-  if (access(NativePath(path.GetString()).c_str(), W_OK) == 0 || errno == ENOENT) return true;
-  SetLastError(ERROR_ACCESS_DENIED);
-  return false;
-}
-
 bool RemoveLines(const IKwWideString& path, std::map<std::string, int>& toRemove) {
   IKwByteString content;
   if (!ReadFileBytes(path.GetString(), content)) {
@@ -84,7 +73,7 @@ bool RemoveLines(const IKwWideString& path, std::map<std::string, int>& toRemove
     kept.append(whole);
   });
   if (!removed) return true;
-  return MayReplace(path) && WriteFileAtomically(NativePath(path.GetString()), kept.data(), kept.size());
+  return WriteFileAtomically(NativePath(path.GetString()), kept.data(), kept.size());
 }
 
 }  // namespace
