@@ -16,10 +16,10 @@
 #include "app/model/agent_key_files.h"
 #include "app/model/login_agent_session.h"
 #include "app/model/options_file.h"
+#include "app/model/text_convert.h"
 #include "foundation/base64.h"
 #include "foundation/xml_file.h"
 #include "key_fixtures.h"
-#include "platform/code_page.h"
 #include "platform/message_box_flags.h"
 #include "ssh/keys/private_key_file.h"
 #include "ssh/settings/app_options.h"
@@ -32,17 +32,8 @@ using namespace qvn::test;
 
 namespace {
 
-std::u16string Wide(const std::string& s) {
-  IKwWideString w;
-  w.AssignMultiByte(s.data(), static_cast<int32_t>(s.size()), CP_UTF8);
-  return w.GetString();
-}
-
-std::string Narrow(const std::u16string& s) {
-  IKwByteString b;
-  b.AssignWide(s.c_str(), static_cast<int32_t>(s.size()), CP_UTF8);
-  return std::string(b.GetString(), static_cast<size_t>(b.length));
-}
+std::u16string Wide(const std::string& s) { return FromAnsi(s.c_str()); }
+std::string Narrow(const std::u16string& s) { return ToAnsi(s); }
 
 // The user in front of the dialog: answers prompts and boxes from lists and
 // records what was shown.
