@@ -13,15 +13,12 @@
 #include "ssh/crypto/crypto_engine.h"
 #include "ssh/session/session_callback.h"
 #include "ssh/codec/ssh_writer.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 
 namespace qvn {
 
 namespace {
 
-constexpr uint8_t kMsgDisconnect = 1;
-constexpr uint8_t kMsgIgnore = 2;
-constexpr uint8_t kMsgNewKeys = 21;
-constexpr uint8_t kMsgChannelFailure = 100;
 constexpr uint32_t kDisconnectByApplication = 11;
 
 // The receive buffer: room for the largest usual packets and what follows
@@ -33,7 +30,8 @@ constexpr size_t kReceiveChunk = 64 * 1024;
 // transport messages other than the service request and accept, and the
 // key-exchange messages.
 bool AllowedDuringKeyExchange(uint8_t message) {
-  return (message >= 1 && message <= 49) && message != 5 && message != 6;
+  return (message >= 1 && message <= 49) && message != kMsgServiceRequest &&
+         message != kMsgServiceAccept;
 }
 
 }  // namespace
