@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace qvn::test {
 
@@ -15,6 +16,10 @@ constexpr uid_t kNobody = 65534;
 bool RunAsNormalUser(const std::string& folder, const std::function<bool()>& body) {
   if (geteuid() != 0) return body();
   if (chown(folder.c_str(), kNobody, kNobody) != 0) return false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
+  }
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {

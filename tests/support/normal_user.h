@@ -2,8 +2,8 @@
 // Permission checks do not apply to root, and the tests often run as root.
 // RunAsNormalUser runs a piece of a test the way a normal user would meet
 // it: as root, in a child process that has given up root for the unused
-// account 65534 ("nobody"), after handing it the folder the piece works in;
-// as a normal user, right here.
+// account 65534 ("nobody"), after handing it the folder the piece works in
+// and the entries in it (their modes stay); as a normal user, right here.
 
 #include <functional>
 #include <string>
