@@ -239,9 +239,7 @@ void IKwSSH_v2_PortForward::StartLocalListeners() {
         continue;
       }
     } else {
-      address = htonl(localMappings_->defaultBindAddress);
-      if (address == htonl(INADDR_ANY) && !(localMappings_->flags & IKwPortMappingList::kAllowOtherHosts))
-        address = htonl(INADDR_LOOPBACK);
+      address = htonl(localMappings_->EffectiveBindAddress());
     }
     auto listener = std::make_shared<IKwListenerNode>();
     listener->mapping = m;
