@@ -44,17 +44,15 @@ bool AtomicFileWriter::Open(const std::string& path, FileAccess access) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  size_t slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string folder = FolderOf(path);
-  // Renaming over a file needs only the folder's permission, so a file the
-  // user has made read-only would be replaced without a word; refuse it, as
-  // writing it in place would be refused.
-  if (faccessat(AT_FDCWD, path.c_str(), F_OK, AT_EACCESS) == 0 &&
-      faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+  // A file the user made read-only stays as it is, though its folder would
+  // let a new file be renamed over it.
+  if (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string folder = FolderOf(path);
   mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = folder + "/." + base + ".tmp-" + RandomSuffix();
