@@ -95,8 +95,10 @@ std::shared_ptr<SerialPort> SerialPort::Open(const std::string& path, SerialOpen
 SerialPort::SerialPort(Private, int fd, const termios& saved) : fd_(fd), saved_(saved) {}
 
 SerialPort::~SerialPort() {
-  // TCSANOW: draining first could wait for ever on a line that flow control
-  // holds.
+  // Output that flow control still holds is thrown away: close() would
+  // otherwise wait for it to drain (up to half a minute on a UART whose CTS
+  // stays low). For the same reason the settings go back with TCSANOW.
+  ::tcflush(fd_, TCIOFLUSH);
   ::tcsetattr(fd_, TCSANOW, &saved_);
   ::close(fd_);
 }

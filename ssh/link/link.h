@@ -85,7 +85,7 @@ class IKwLink {
   IKwLinkSink* sink_ = nullptr;
   // When set, no status is reported at the end.
   std::atomic<bool> quiet_{false};
-  bool noClosingText_ = false;
+  std::atomic<bool> noClosingText_{false};
   std::unique_ptr<IKwLinkActivityCounters> activity_;
 };
 

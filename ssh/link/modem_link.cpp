@@ -111,6 +111,7 @@ IKwWideString IKwLink_TAPI::DeviceName() const {
 }
 
 bool IKwLink_TAPI::InitializeTapi(int32_t* deviceCount) {
+  IKwWaitCursor waitCursor;
   if (!stopEvent_.valid() || !readerStop_.valid() || !messageEvent_.valid()) return false;
   candidates_ = configuredCandidates_.empty() ? ListSerialDeviceNodes() : configuredCandidates_;
   if (deviceCount) *deviceCount = int32_t(candidates_.size());
@@ -399,9 +400,12 @@ void IKwLink_TAPI::ReadComPort(std::string first, bool lineFeedOwed) {
   if (!quiet_ && sink_) sink_->OnStatus(kLinkStatusSession, kLinkSessionUp, 0);
 
   std::shared_ptr<SerialPort> port = Port();
-  // Where the device has a carrier detect line it tells of a remote
-  // hang-up; a carrier never seen on counts as not wired. Without the line
-  // the modem's own "NO CARRIER" in the stream is the sign.
+  // A remote hang-up shows as the carrier detect line dropping, where the
+  // device has one (a carrier never seen on counts as not wired), and as the
+  // modem's own "NO CARRIER" line in the stream, which is the only sign on
+  // a device without the line or a modem that holds it on (AT&C0). Twelve
+  // bytes of that exact form in a call's data are as good as impossible:
+  // past the key exchange every byte is ciphertext.
   bool carrierWired = port->ReadCarrier() != SerialPort::Carrier::kUnknown;
   bool carrierSeen = false;
   CarrierLossScanner scanner;
@@ -417,7 +421,7 @@ void IKwLink_TAPI::ReadComPort(std::string first, bool lineFeedOwed) {
     if (n == 0) return false;
     if (activity_) ++activity_->incoming;
     if (sink_) sink_->OnData(reinterpret_cast<const uint8_t*>(p), int32_t(n));
-    return !carrierWired && scanner.Feed(p, n);
+    return scanner.Feed(p, n);
   };
 
   bool ended = deliver(first.data(), first.size());

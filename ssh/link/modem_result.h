@@ -71,9 +71,9 @@ ModemResult ParseModemResult(std::string_view line);
 bool IsFinalModemResult(ModemResultKind kind);
 
 // Watches the bytes of a call (data mode) for the modem's "NO CARRIER"
-// line, the only sign of a remote hang-up on a device without a carrier
-// detect line. The line must stand on its own (CR or LF on both sides);
-// it is found however the bytes are split across Feed calls.
+// line: the sign of a remote hang-up where no carrier detect line tells of
+// it. The line must stand on its own (CR or LF on both sides); it is found
+// however the bytes are split across Feed calls.
 class CarrierLossScanner {
  public:
   // True once the line has been seen (and from then on).

@@ -425,11 +425,15 @@ TEST(ModemLink, QuietCloseSecondCloseAndDestroyingARunningLink) {
   {
     ModemCall call;
     ASSERT_TRUE(call.Open("5551234"));
+    call.link->SetNoClosingText(true);
     ASSERT_TRUE(call.sink.WaitForStatus({100, 10, 0})) << call.sink.Dump();
     call.link->Close(false);
     call.link->Close(false);
     ASSERT_TRUE(call.sink.WaitForClosed()) << call.sink.Dump();
     EXPECT_TRUE(call.sink.WaitForText("Closing modem line in progress, please wait..."));
+    Lines events = Events(call.sink);
+    EXPECT_EQ(Lines(events.end() - 2, events.end()), (Lines{"<100,11,0>", "<100,12,1>"}))
+        << "statuses without the closing text";
   }
   {
     ModemCall call;
@@ -536,6 +540,7 @@ TEST(ModemLink, ListsTheUsableLines) {
 TEST(ModemLink, WriteAndBreakNeedAConnectedCall) {
   ModemCall call(Answering({}));
   ASSERT_TRUE(call.Open("5551234", {}, "", 20));
+  call.link->AttachActivityCounters(std::make_unique<IKwLinkActivityCounters>());
   ASSERT_TRUE(call.modem.WaitForCommand("ATDT")) << call.sink.Dump();
   EXPECT_FALSE(call.link->IsConnected());
   EXPECT_EQ(call.link->Write("ATZ\r", 4), -1) << "no byte may reach the modem outside a call";
@@ -548,6 +553,11 @@ TEST(ModemLink, WriteAndBreakNeedAConnectedCall) {
   EXPECT_EQ(call.link->Write("abc", 3), 3);
   EXPECT_TRUE(call.modem.WaitForData(3));
   EXPECT_EQ(call.modem.CountCommands("ATZ"), 1) << "the bytes before the call went nowhere";
+  ASSERT_TRUE(call.modem.Send("xyz"));
+  ASSERT_TRUE(call.sink.WaitForData(3));
+  IKwLinkActivityCounters* counts = call.link->ActivityCounters();
+  EXPECT_GE(counts->outgoing.load(), 3u) << "two writes and a BREAK on the call";
+  EXPECT_GE(counts->incoming.load(), 1u);
 }
 
 TEST(ModemLink, OpenTakesModemOptionsOnce) {
