@@ -9,7 +9,8 @@
 //                                                          "Connection established.",
 //                                                          a rate > 0: "Connection speed is %ubps..."
 // RING            (waiting for a call) -> kOffering        -> stamp + " Answering incoming call..."
-// NAME = / NMBR = (waiting/answering)  -> kCallerInfo      -> "Caller Info: ..." once both are known
+// NAME = / NMBR = (waiting/answering)  -> kCallerInfo      -> "Caller Info: ..." once both are known,
+//                                                          else on connect with what is known
 // BUSY            (dialling)           -> kBusy            -> "Line is busy! Redialing..." (10 calls at most)
 // NO CARRIER      (dialling)           -> kDisconnected 0x40   "No answer"
 // NO ANSWER       (dialling)           -> kDisconnected 0x40   "No answer"
@@ -25,6 +26,8 @@
 // the device hangs up, reports an I/O error or ends (any time)
 //                                      -> kDeviceReset         "Modem reset detected! Disconnecting..."
 // Anything else, or a result in a state where it means nothing, is ignored.
+// A disconnect is written "Disconnected: <reason>.", in answer mode after the
+// time stamp and a blank, and ends the session like every failure here.
 //
 // The failure codes in "(0x%08x)" texts are ours (kModemError*), in the
 // range of the telephony error numbers; only "line in use" has its own text.
