@@ -91,16 +91,12 @@ bool ProbeModem(SerialPort& port, const PollEvent* stop) {
   return reply.status == IoStatus::kOk && reply.result.kind == ModemResultKind::kOk;
 }
 
-IoStatus InitializeModem(SerialPort& port, ModemInput& input, const PollEvent* stop, bool* refused) {
-  *refused = false;
+IoStatus InitializeModem(SerialPort& port, ModemInput& input, const PollEvent* stop) {
   const std::pair<const char*, int64_t> steps[] = {{"ATZ", kResetMs}, {"ATE0V1", kCommandMs}};
   for (const auto& [command, ms] : steps) {
     ModemReply reply = SendModemCommand(port, input, command, Deadline::AfterMs(ms), stop);
     if (reply.status != IoStatus::kOk) return reply.status;
-    if (reply.result.kind != ModemResultKind::kOk) {
-      *refused = true;
-      return IoStatus::kError;
-    }
+    if (reply.result.kind != ModemResultKind::kOk) return IoStatus::kError;
   }
   return IoStatus::kOk;
 }

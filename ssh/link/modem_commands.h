@@ -52,9 +52,9 @@ IoStatus WriteModemCommand(SerialPort& port, std::string_view command);
 bool ProbeModem(SerialPort& port, const PollEvent* stop);
 
 // Reset to the stored profile, echo off, verbose results: "ATZ", "ATE0V1".
-// kOk when both were answered "OK"; kTimedOut, kStopped, kClosed, kError,
-// or kError with `refused` set when the modem answered ERROR.
-IoStatus InitializeModem(SerialPort& port, ModemInput& input, const PollEvent* stop, bool* refused);
+// kOk when both were answered "OK"; kError when the modem refused one;
+// kTimedOut, kStopped, kClosed or kError when the line failed.
+IoStatus InitializeModem(SerialPort& port, ModemInput& input, const PollEvent* stop);
 
 enum class HangUpFrom {
   kCommandMode,  // the modem takes commands: "ATH0" only

@@ -177,8 +177,7 @@ bool IKwLink_TAPI::InitializeLine() {
 }
 
 bool IKwLink_TAPI::InitializeModemOnLine() {
-  bool refused = false;
-  IoStatus status = InitializeModem(*Port(), input_, &stopEvent_, &refused);
+  IoStatus status = InitializeModem(*Port(), input_, &stopEvent_);
   if (status == IoStatus::kOk || status == IoStatus::kStopped) return status == IoStatus::kOk;
   if (status == IoStatus::kClosed) return ReportDeviceReset();
   LogText("Initializing TAPI service failed! Please try again later.");
