@@ -56,6 +56,13 @@ COrderedItemListDlg::COrderedItemListDlg(wxWindow* parent) : IKwInHouseDialog(pa
   };
 }
 
+COrderedItemListDlg::~COrderedItemListDlg() {
+  // The list reports its rows going while it is destroyed: let that happen
+  // while this object is whole, and ignore it.
+  busy_ = true;
+  DestroyChildren();
+}
+
 void COrderedItemListDlg::SetLists(const char16_t* current, const char16_t* defaults, const char16_t* full) {
   current_ = current ? current : u"";
   model_.SetLists(current, defaults, full);

@@ -27,6 +27,7 @@ inline constexpr int kOrderResetId = 1803;
 class COrderedItemListDlg : public IKwInHouseDialog {
  public:
   explicit COrderedItemListDlg(wxWindow* parent);
+  ~COrderedItemListDlg() override;
 
   // The item's current value, the default list and the full list of the
   // group (a missing full list is the default list).
