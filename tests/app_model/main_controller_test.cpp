@@ -68,7 +68,9 @@ TEST(MainStart, FailuresLogWhyAndLeaveNoSession) {
       EXPECT_EQ(h.Utf8(h.view.inputRequests[0].caption), "SSH | QVN (Quorvane)");
       EXPECT_FALSE(h.view.inputRequests[0].masked);
     }
-    if (c.boxes) EXPECT_EQ(h.Utf8(h.view.platformBoxes[0]), "Login user ID required.");
+    if (c.boxes) {
+      EXPECT_EQ(h.Utf8(h.view.platformBoxes[0]), "Login user ID required.");
+    }
   }
   // A folder named in the box is no profile.
   ControllerHarness h;
