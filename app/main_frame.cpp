@@ -278,7 +278,7 @@ void MainFrame::RememberNormalRect() {
 bool MainFrame::EndModalDialogs() {
   bool any = false;
   for (wxWindow* w : wxTopLevelWindows) {
-    auto* dialog = wxDynamicCast(w, wxDialog);
+    auto* dialog = dynamic_cast<wxDialog*>(w);
     if (dialog && dialog->IsModal()) {
       dialog->EndModal(2);
       any = true;

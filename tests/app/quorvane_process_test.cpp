@@ -86,6 +86,9 @@ TEST(QuorvaneProcess, StartsTheProfileOfItsArgumentStopsOnAKeyAndEndsOnSigterm) 
   ToolProcess program;
   ASSERT_TRUE(program.Start({"/usr/bin/env", "HOME=" + user.path(), "XDG_CONFIG_HOME=" + user.path() + "/.config",
                              "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "GDK_BACKEND=x11",
+                             // Under the leak checker: the toolkit's own libraries are not ours.
+                             "LSAN_OPTIONS=suppressions=" + std::string(QVN_SOURCE_DIR) +
+                                 "/tests/ui_support/lsan_toolkit.supp",
                              std::string(QVN_BINARY_DIR) + "/app/quorvane", profile}));
   ASSERT_TRUE(PumpUntil([&] { return Accepts(port); }, 20000)) << program.Stderr() << gateway.sshd.Log();
   auto client = ConnectLocal(port);
