@@ -35,7 +35,7 @@ constexpr uint8_t kUserauthRequest = 50, kUserauthFailure = 51, kUserauthSuccess
 constexpr uint8_t kGlobalRequest = 80, kRequestSuccess = 81, kRequestFailure = 82;
 constexpr uint8_t kChannelOpen = 90, kChannelOpenFailure = 92;
 constexpr uint8_t kFirstLocalExtension = 192;
-constexpr uint32_t kServiceNotAvailable = 7, kAdministrativelyProhibited = 1;
+constexpr uint32_t kByApplication = 11, kServiceNotAvailable = 7, kAdministrativelyProhibited = 1;
 
 constexpr char kServerLine[] = "SSH-2.0-QvnKexTestServer_1.0";
 
@@ -186,7 +186,11 @@ class KexTestServerConnection {
       if (!transport_.ReadPacket(message, length)) return Fail(std::string("read failed during the key exchange: ") +
                                                                transport_.FailureText());
       if (*length <= 0 || IsTransportNoise((*message)[0])) continue;
-      if (std::find(wanted.begin(), wanted.end(), (*message)[0]) != wanted.end()) return true;
+      if (std::find(wanted.begin(), wanted.end(), (*message)[0]) != wanted.end()) {
+        int code = (*message)[0];
+        Update([&](KexTestServerRecord& r) { r.kexMessages.push_back(code); });
+        return true;
+      }
       return Fail("unexpected message " + std::to_string((*message)[0]) + " during the key exchange");
     }
   }
@@ -280,7 +284,7 @@ class KexTestServerConnection {
   }
 
   void Converse() {
-    bool probing = false;
+    bool probing = false, probed = false;
     for (;;) {
       const uint8_t* message = nullptr;
       int32_t length = 0;
@@ -329,8 +333,10 @@ class KexTestServerConnection {
         case kMsgKexInit:
           Update([](KexTestServerRecord& rec) { ++rec.clientRekeys; });
           if (!Exchange(message, length, true)) return;
+          if (probed) break;
           // Both directions under the new keys: a request the client must
           // read and answer.
+          probed = true;
           w.PutByte(kGlobalRequest);
           w.PutString("keys-checked@qvn.test");
           w.PutBool(true);
@@ -339,8 +345,13 @@ class KexTestServerConnection {
           break;
         case kRequestSuccess:
         case kRequestFailure:
-          if (probing) Update([](KexTestServerRecord& rec) { rec.probeAnswered = true; });
+          if (!probing) break;
           probing = false;
+          Update([](KexTestServerRecord& rec) { rec.probeAnswered = true; });
+          if (options_.disconnectAfterProbe) {
+            SendDisconnect(kByApplication, "keys checked");
+            return;
+          }
           break;
         case kGlobalRequest: {
           std::string name;

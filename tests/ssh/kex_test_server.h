@@ -10,8 +10,8 @@
 //   - USERAUTH_REQUEST fails with "publickey" (or "none" succeeds, see
 //     acceptNoneAuth);
 //   - a KEXINIT from the client starts a re-key, answered like the first
-//     exchange; afterwards the server sends a GLOBAL_REQUEST with
-//     want-reply, and the client's answer is recorded;
+//     exchange; after the first one the server sends a GLOBAL_REQUEST
+//     with want-reply, and the client's answer is recorded;
 //   - messages of the local-extension range (192-255) are echoed back
 //     unchanged, so a client of our own can check data after the switch;
 //   - a GLOBAL_REQUEST wanting a reply gets REQUEST_FAILURE, a CHANNEL_OPEN
@@ -69,6 +69,10 @@ struct KexTestServerOptions {
   // USERAUTH "none" succeeds; OpenSSH's client starts a re-key only once
   // authenticated.
   bool acceptNoneAuth = false;
+  // Once the client has answered the request after its re-key: DISCONNECT
+  // (by application, "keys checked") and the end of the connection, so
+  // a client that re-keys by itself over and over stops cleanly.
+  bool disconnectAfterProbe = false;
   int64_t deadlineMs = 60000;
 };
 
@@ -77,6 +81,7 @@ struct KexTestServerRecord {
   std::string clientLine;        // the client's identification line
   int exchanges = 0;             // key exchanges completed (NEWKEYS both ways)
   int clientRekeys = 0;          // of which the client started
+  std::vector<int> kexMessages;  // the codes of the client's key-exchange messages, in order
   std::vector<std::string> services;
   std::vector<std::string> authMethods;
   int echoed = 0;                // local-extension messages sent back
