@@ -30,7 +30,7 @@
 #include "ssh/kex/dh_group.h"
 #include "ssh/kex/dh_messages.h"
 #include "ssh/kex/server_host_keys.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 #include "ssh/kex/ssh2_key_exchange.h"
 #include "ssh/kex/ssh2_key_set.h"
 #include "ssh/keys/private_key_dsa.h"

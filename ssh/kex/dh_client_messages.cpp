@@ -2,7 +2,7 @@
 
 #include "ssh/codec/ssh_reader.h"
 #include "ssh/codec/ssh_writer.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 
 namespace qvn {
 

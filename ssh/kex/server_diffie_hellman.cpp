@@ -8,7 +8,7 @@
 #include "ssh/codec/ssh_writer.h"
 #include "ssh/kex/dh_client_messages.h"
 #include "ssh/kex/dh_group.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 #include "ssh/kex/ssh2_key_derivation.h"
 #include "ssh/kex/ssh2_key_set.h"
 #include "ssh/transport/ssh2_transport.h"

@@ -18,7 +18,7 @@
 #include "ssh/codec/ssh_reader.h"
 #include "ssh/codec/ssh_writer.h"
 #include "ssh/crypto/crypto_engine.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 #include "ssh/kex/ssh2_kexinit.h"
 #include "ssh/kex/ssh2_key_exchange.h"
 #include "ssh/kex/ssh2_key_set.h"
@@ -29,11 +29,6 @@ namespace qvn::test {
 
 namespace {
 
-constexpr uint8_t kDisconnect = 1, kIgnore = 2, kUnimplemented = 3, kDebug = 4, kServiceRequest = 5,
-                  kServiceAccept = 6;
-constexpr uint8_t kUserauthRequest = 50, kUserauthFailure = 51, kUserauthSuccess = 52;
-constexpr uint8_t kGlobalRequest = 80, kRequestSuccess = 81, kRequestFailure = 82;
-constexpr uint8_t kChannelOpen = 90, kChannelOpenFailure = 92;
 constexpr uint8_t kFirstLocalExtension = 192;
 constexpr uint32_t kByApplication = 11, kServiceNotAvailable = 7, kAdministrativelyProhibited = 1;
 
@@ -41,7 +36,7 @@ constexpr char kServerLine[] = "SSH-2.0-QvnKexTestServer_1.0";
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-bool IsTransportNoise(uint8_t code) { return code == kIgnore || code == kDebug || code == kUnimplemented; }
+bool IsTransportNoise(uint8_t code) { return code == kMsgIgnore || code == kMsgDebug || code == kMsgUnimplemented; }
 
 }  // namespace
 
@@ -275,7 +270,7 @@ class KexTestServerConnection {
   bool SendDisconnect(uint32_t reason, const std::string& text) {
     IKwByteString p;
     SshWriter w(p);
-    w.PutByte(kDisconnect);
+    w.PutByte(kMsgDisconnect);
     w.PutUint32(reason);
     w.PutString(text);
     w.PutString("");
@@ -294,13 +289,13 @@ class KexTestServerConnection {
       IKwByteString reply;
       SshWriter w(reply);
       switch (message[0]) {
-        case kDisconnect:
+        case kMsgDisconnect:
           return;
-        case kIgnore:
-        case kDebug:
-        case kUnimplemented:
+        case kMsgIgnore:
+        case kMsgDebug:
+        case kMsgUnimplemented:
           break;
-        case kServiceRequest: {
+        case kMsgServiceRequest: {
           std::string service;
           r.ReadString(service);
           Update([&](KexTestServerRecord& rec) { rec.services.push_back(service); });
@@ -309,21 +304,21 @@ class KexTestServerConnection {
             Fail("service " + service + " asked for");
             return;
           }
-          w.PutByte(kServiceAccept);
+          w.PutByte(kMsgServiceAccept);
           w.PutString(service);
           if (!Send(reply)) return;
           break;
         }
-        case kUserauthRequest: {
+        case kMsgUserauthRequest: {
           std::string user, service, method;
           r.ReadString(user);
           r.ReadString(service);
           r.ReadString(method);
           Update([&](KexTestServerRecord& rec) { rec.authMethods.push_back(method); });
           if (method == "none" && options_.acceptNoneAuth) {
-            w.PutByte(kUserauthSuccess);
+            w.PutByte(kMsgUserauthSuccess);
           } else {
-            w.PutByte(kUserauthFailure);
+            w.PutByte(kMsgUserauthFailure);
             w.PutString("publickey");
             w.PutBool(false);
           }
@@ -337,14 +332,14 @@ class KexTestServerConnection {
           // Both directions under the new keys: a request the client must
           // read and answer.
           probed = true;
-          w.PutByte(kGlobalRequest);
+          w.PutByte(kMsgGlobalRequest);
           w.PutString("keys-checked@qvn.test");
           w.PutBool(true);
           if (!Send(reply)) return;
           probing = true;
           break;
-        case kRequestSuccess:
-        case kRequestFailure:
+        case kMsgRequestSuccess:
+        case kMsgRequestFailure:
           if (!probing) break;
           probing = false;
           Update([](KexTestServerRecord& rec) { rec.probeAnswered = true; });
@@ -353,23 +348,23 @@ class KexTestServerConnection {
             return;
           }
           break;
-        case kGlobalRequest: {
+        case kMsgGlobalRequest: {
           std::string name;
           bool wantReply = false;
           r.ReadString(name);
           r.ReadBool(wantReply);
           if (wantReply) {
-            w.PutByte(kRequestFailure);
+            w.PutByte(kMsgRequestFailure);
             if (!Send(reply)) return;
           }
           break;
         }
-        case kChannelOpen: {
+        case kMsgChannelOpen: {
           std::string type;
           uint32_t sender = 0;
           r.ReadString(type);
           r.ReadUint32(sender);
-          w.PutByte(kChannelOpenFailure);
+          w.PutByte(kMsgChannelOpenFailure);
           w.PutUint32(sender);
           w.PutUint32(kAdministrativelyProhibited);
           w.PutString("no channels here");
@@ -382,7 +377,7 @@ class KexTestServerConnection {
             if (!transport_.SendPayload(message, size_t(length))) return;
             Update([](KexTestServerRecord& rec) { ++rec.echoed; });
           } else {
-            w.PutByte(kUnimplemented);
+            w.PutByte(kMsgUnimplemented);
             w.PutUint32(transport_.IncomingSequence() - 1);
             if (!Send(reply)) return;
           }

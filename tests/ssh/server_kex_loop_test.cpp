@@ -22,7 +22,7 @@
 #include "kex_test_server.h"
 #include "ssh/algorithms/ssh2_algorithm_names.h"
 #include "ssh/algorithms/ssh2_host_key.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 
 using namespace qvn;
 using namespace qvn::test;

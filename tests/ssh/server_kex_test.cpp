@@ -20,7 +20,7 @@
 #include "ssh/kex/dh_client_messages.h"
 #include "ssh/kex/dh_group.h"
 #include "ssh/kex/dh_messages.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 #include "ssh/kex/ssh2_key_derivation.h"
 #include "support/hex_text.h"
 

@@ -19,7 +19,7 @@
 #include "ssh/kex/dh_client_messages.h"
 #include "ssh/kex/dh_messages.h"
 #include "ssh/kex/server_diffie_hellman.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 #include "support/hex_text.h"
 
 using namespace qvn;
