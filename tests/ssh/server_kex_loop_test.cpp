@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "kex_test_client.h"
+#include "kex_test_names.h"
 #include "kex_test_server.h"
-#include "ssh/algorithms/ssh2_algorithm_names.h"
 #include "ssh/algorithms/ssh2_host_key.h"
 #include "ssh/transport/ssh2_message_numbers.h"
 
@@ -30,18 +30,6 @@ using namespace qvn::test;
 namespace {
 
 constexpr uint8_t kEchoMessage = 200;  // local-extension range: the test server echoes it
-
-std::vector<std::string> GroupNames(int group) {
-  std::vector<std::string> names;
-  for (int i = 0; const char* name = GetAlgorithmName(i, group); ++i) names.push_back(name);
-  return names;
-}
-
-std::string TestName(std::string text) {
-  for (char& ch : text)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return text;
-}
 
 // Sends data of each size in an echo message and checks what comes back.
 bool EchoSizes(KexTestEngine& engine, uint8_t seed, std::string* why) {
@@ -158,8 +146,8 @@ TEST_P(ServerKexLoop, EveryCipherAndMacThroughAClientStartedRekey) {
   std::string error;
   ASSERT_TRUE(keys.Make(&error)) << error;
   int combinations = 0;
-  for (const std::string& cipher : GroupNames(kAlgorithmGroupCipher)) {
-    for (const std::string& mac : GroupNames(kAlgorithmGroupMac)) {
+  for (const std::string& cipher : AlgorithmGroupNames(kAlgorithmGroupCipher)) {
+    for (const std::string& mac : AlgorithmGroupNames(kAlgorithmGroupMac)) {
       RunCombination(keys, {kex, hostKey, cipher, mac, compression});
       ++combinations;
       if (HasFatalFailure()) return;
@@ -169,10 +157,10 @@ TEST_P(ServerKexLoop, EveryCipherAndMacThroughAClientStartedRekey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kex, ServerKexLoop,
-                         testing::Combine(testing::ValuesIn(GroupNames(kAlgorithmGroupKeyExchange)),
-                                          testing::ValuesIn(GroupNames(kAlgorithmGroupHostKey)),
+                         testing::Combine(testing::ValuesIn(AlgorithmGroupNames(kAlgorithmGroupKeyExchange)),
+                                          testing::ValuesIn(AlgorithmGroupNames(kAlgorithmGroupHostKey)),
                                           testing::Values("none", "zlib")),
                          [](const auto& info) {
-                           return TestName(std::get<0>(info.param) + "_" + std::get<1>(info.param) + "_" +
+                           return TestCaseName(std::get<0>(info.param) + "_" + std::get<1>(info.param) + "_" +
                                            std::get<2>(info.param));
                          });

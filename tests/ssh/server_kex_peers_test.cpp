@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "foundation/base64.h"
+#include "kex_test_names.h"
 #include "kex_test_server.h"
 #include "peers/paramiko_launch.h"
 #include "peers/tool_process.h"
-#include "ssh/algorithms/ssh2_algorithm_names.h"
 #include "support/hex_text.h"
 #include "support/temp_dir.h"
 
@@ -28,18 +28,6 @@ using namespace qvn;
 using namespace qvn::test;
 
 namespace {
-
-std::vector<std::string> GroupNames(int group) {
-  std::vector<std::string> names;
-  for (int i = 0; const char* name = GetAlgorithmName(i, group); ++i) names.push_back(name);
-  return names;
-}
-
-std::string TestName(std::string text) {
-  for (char& ch : text)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return text;
-}
 
 using Case = std::tuple<std::string, std::string>;  // key exchange, host-key type
 
@@ -49,10 +37,15 @@ class ServerKexPeers : public testing::TestWithParam<Case> {
     std::string error;
     ASSERT_TRUE(keys_.Make(&error)) << error;
   }
-  KexTestServerOptions Options() const {
+  // A client that re-keys by itself is let in with "none" (ssh re-keys
+  // only once authenticated) and sent away once it has answered the
+  // server's request after its re-key (plink re-keys again and again).
+  KexTestServerOptions Options(bool reKeysByItself) const {
     KexTestServerOptions o;
     o.kex = std::get<0>(GetParam());
     o.hostKey = std::get<1>(GetParam());
+    o.acceptNoneAuth = reKeysByItself;
+    o.disconnectAfterProbe = reKeysByItself;
     return o;
   }
   KexTestHostKeys keys_;
@@ -74,10 +67,7 @@ std::string Sha256Fingerprint(const std::vector<uint8_t>& blob) {
 }  // namespace
 
 TEST_P(ServerKexPeers, OpenSshCompletesTheExchangeAndReKeys) {
-  KexTestServerOptions options = Options();
-  // ssh re-keys only once authenticated.
-  options.acceptNoneAuth = true;
-  options.disconnectAfterProbe = true;
+  KexTestServerOptions options = Options(true);
   KexTestServer server(keys_, options);
   server.Listen();
   std::string knownHosts = dir_.write("known_hosts", "[127.0.0.1]:" + std::to_string(server.port()) + " " +
@@ -136,7 +126,7 @@ ParamikoRun RunParamiko(const TempDir& dir, int port, const KexTestServerOptions
 }  // namespace
 
 TEST_P(ServerKexPeers, ParamikoCompletesTheExchangeAndReKeys) {
-  KexTestServerOptions options = Options();
+  KexTestServerOptions options = Options(false);
   KexTestServer server(keys_, options);
   server.Listen();
   ParamikoRun run = RunParamiko(dir_, server.port(), options, keys_.Blob(options.hostKey), ",\"rekey\":true");
@@ -154,9 +144,7 @@ TEST_P(ServerKexPeers, ParamikoCompletesTheExchangeAndReKeys) {
 }
 
 TEST_P(ServerKexPeers, PlinkCompletesTheExchangeAndReKeys) {
-  KexTestServerOptions options = Options();
-  options.acceptNoneAuth = true;
-  options.disconnectAfterProbe = true;
+  KexTestServerOptions options = Options(true);
   KexTestServer server(keys_, options);
   server.Listen();
   // plink reads its algorithm order from a saved session; each list puts
@@ -194,10 +182,10 @@ TEST_P(ServerKexPeers, PlinkCompletesTheExchangeAndReKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kex, ServerKexPeers,
-                         testing::Combine(testing::ValuesIn(GroupNames(kAlgorithmGroupKeyExchange)),
-                                          testing::ValuesIn(GroupNames(kAlgorithmGroupHostKey))),
+                         testing::Combine(testing::ValuesIn(AlgorithmGroupNames(kAlgorithmGroupKeyExchange)),
+                                          testing::ValuesIn(AlgorithmGroupNames(kAlgorithmGroupHostKey))),
                          [](const auto& info) {
-                           return TestName(std::get<0>(info.param) + "_" + std::get<1>(info.param));
+                           return TestCaseName(std::get<0>(info.param) + "_" + std::get<1>(info.param));
                          });
 
 // The group exchange's request forms from paramiko. The old one (a single

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bignum_fixtures.h"
 #include "kex_test_server.h"
 #include "server_kex_rig.h"
 #include "ssh/algorithms/ssh2_cipher.h"
@@ -35,15 +36,6 @@ std::string Sha1(const std::string& data) {
   unsigned char d[SHA_DIGEST_LENGTH];
   SHA1(reinterpret_cast<const unsigned char*>(data.data()), data.size(), d);
   return std::string(reinterpret_cast<char*>(d), sizeof(d));
-}
-
-BignumPtr Plus(const BIGNUM* a, long delta) {
-  BignumPtr r(BN_dup(a));
-  if (delta >= 0)
-    BN_add_word(r.get(), static_cast<BN_ULONG>(delta));
-  else
-    BN_sub_word(r.get(), static_cast<BN_ULONG>(-delta));
-  return r;
 }
 
 BignumPtr ModExp(const BIGNUM* base, const BIGNUM* exponent, const BIGNUM* p) {
@@ -174,12 +166,12 @@ TEST_F(ServerKex, ClientValuesOutsideTheOpenRangeEndTheExchange) {
   } cases[] = {
       {"0", kGroup14, MpintOf(zero.get()), false},
       {"1", kGroup14, MpintOf(BN_value_one()), false},
-      {"2", kGroup14, MpintOf(Plus(BN_value_one(), 1).get()), true},
-      {"p - 2", kGroup14, MpintOf(Plus(p, -2).get()), true},
-      {"p - 1", kGroup14, MpintOf(Plus(p, -1).get()), false},
+      {"2", kGroup14, MpintOf(BignumPlus(BN_value_one(), 1).get()), true},
+      {"p - 2", kGroup14, MpintOf(BignumPlus(p, -2).get()), true},
+      {"p - 1", kGroup14, MpintOf(BignumPlus(p, -1).get()), false},
       {"p", kGroup14, MpintOf(p), false},
-      {"p + 1", kGroup14, MpintOf(Plus(p, 1).get()), false},
-      {"p - 1 in a group exchange", kGroupExchange, MpintOf(Plus(p, -1).get()), false},
+      {"p + 1", kGroup14, MpintOf(BignumPlus(p, 1).get()), false},
+      {"p - 1 in a group exchange", kGroupExchange, MpintOf(BignumPlus(p, -1).get()), false},
       {"negative", kGroup14, SshStringOf("\x80\x05"), false},
       {"an empty body", kGroup14, "", false},
       {"a cut length field", kGroup14, std::string("\x00\x00\x01", 3), false},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bignum_fixtures.h"
 #include "kex_test_server.h"
 #include "server_kex_rig.h"
 #include "ssh/algorithms/ssh2_cipher.h"
@@ -29,12 +30,6 @@ namespace {
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-BignumPtr FromHexText(const std::string& hex) {
-  BIGNUM* n = nullptr;
-  BN_hex2bn(&n, hex.c_str());
-  return BignumPtr(n);
-}
-
 std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -44,7 +39,7 @@ std::string Repeat(const std::string& s, int n) {
 // The fixed host-key blob the hash is taken over: "ssh-rsa", e = 65537 and
 // a made-up 1024-bit n (0xC3 then 127 bytes 0x5A).
 std::string FixedHostKeyBlob() {
-  BignumPtr e = FromHexText("010001"), n = FromHexText("C3" + Repeat("5A", 127));
+  BignumPtr e = BignumFromHex("010001"), n = BignumFromHex(("C3" + Repeat("5A", 127)).c_str());
   return SshStringOf("ssh-rsa") + MpintOf(e.get()) + MpintOf(n.get());
 }
 
@@ -130,7 +125,8 @@ TEST(ServerKexVector, HashAndKeysMatchAnIndependentComputation) {
     ServerKexRig rig("ssh-rsa", "aes256-cbc", "hmac-sha1");
     IKwDhGroup group;
     ASSERT_TRUE(in.group1 ? CreateDhGroup1Params(group) : CreateDhGroup14Params(group));
-    BignumPtr x = FromHexText(Repeat("3C", 28)), y = FromHexText(Repeat("5A", 28)), e(BN_new());
+    BignumPtr x = BignumFromHex(Repeat("3C", 28).c_str()), y = BignumFromHex(Repeat("5A", 28).c_str());
+    BignumPtr e(BN_new());
     BnCtxPtr ctx(BN_CTX_new());
     ASSERT_TRUE(BN_mod_exp(e.get(), group.g.get(), x.get(), group.p.get(), ctx.get()));
     const std::string init = EField(e.get(), in.eWithLeadingZero);
