@@ -14,6 +14,7 @@
 
 #include "app/app_images.h"
 #include "app/log_window.h"
+#include "app/menu_ids.h"
 #include "app/model/app_context.h"
 #include "app/model/main_commands.h"
 #include "app/model/main_window_texts.h"
@@ -138,7 +139,7 @@ void MainFrame::BindEvents() {
     PlaceLog();
     e.Skip();
   });
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(CommandOfMenuId(e.GetId())); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (controller_) controller_->OnRefreshTimer();
@@ -233,19 +234,9 @@ void MainFrame::ShowToolsMenu(wxWindow* anchor) {
 void MainFrame::PopupItems(const std::vector<MenuItem>& items, const wxPoint& screen) {
   if (items.empty()) return;
   ModalScope modal(*this);
-  wxMenu menu;
-  for (const MenuItem& item : items) {
-    if (item.id == 0) {
-      menu.AppendSeparator();
-      continue;
-    }
-    wxMenuItem* added = item.checkable ? menu.AppendCheckItem(item.id, ToWxString(item.text.c_str()))
-                                       : menu.Append(item.id, ToWxString(item.text.c_str()));
-    if (item.checkable) added->Check(item.checked);
-    added->Enable(item.enabled);
-  }
+  std::unique_ptr<wxMenu> menu(BuildMenu(items));
   // The choice arrives as a menu event after the menu has closed.
-  PopupMenu(&menu, ScreenToClient(screen));
+  PopupMenu(menu.get(), ScreenToClient(screen));
 }
 
 void MainFrame::RestoreFromTray() {
