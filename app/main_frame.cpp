@@ -1,6 +1,8 @@
 #include "app/main_frame.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include <wx/accel.h>
 #include <wx/button.h>
@@ -171,6 +173,7 @@ void MainFrame::RunCommand(int32_t command) {
 }
 
 void MainFrame::EndOnRequest() {
+  endRequested_ = true;
   if (controller_) {
     controller_->OnExit();
   } else {
@@ -233,7 +236,7 @@ void MainFrame::ShowToolsMenu(wxWindow* anchor) {
 
 void MainFrame::PopupItems(const std::vector<MenuItem>& items, const wxPoint& screen) {
   if (items.empty()) return;
-  ModalScope modal(*this);
+  ModalScope modal(popupDepth_);
   std::unique_ptr<wxMenu> menu(BuildMenu(items));
   // The choice arrives as a menu event after the menu has closed.
   PopupMenu(menu.get(), ScreenToClient(screen));
@@ -289,7 +292,19 @@ void MainFrame::CloseProgram() {
 // it; while a dialog's loop is still on the stack (the controller may be
 // waiting in it), it waits for that loop to end.
 void MainFrame::FinishClose() {
-  if (modalDepth_ > 0) {
+  if (dialogDepth_ > 0 || popupDepth_ > 0) {
+    // A process that was asked to end and still has a pop-up menu open
+    // after 2 s (nobody leaves it) ends without waiting for the menu: the
+    // session is stopped and the settings are written first. The menu's
+    // loop runs under this window, which cannot go while it runs.
+    if (dialogDepth_ == 0 && endRequested_ && ++closeWaits_ > 66) {
+      if (controller_) {
+        controller_->OnDestroy();
+        controller_.reset();
+      }
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
     // Looked at again shortly: posting at once would keep the dialog's own
     // loop busy with this event for ever.
     EndModalDialogs();
