@@ -4,6 +4,7 @@
 #include <wx/textctrl.h>
 
 #include "app/model/text_convert.h"
+#include "app/tool_dialog_images.h"
 #include "ui/button_row.h"
 #include "ui/system_metrics.h"
 #include "ui/window_placement.h"
@@ -34,6 +35,7 @@ CAboutDlg::CAboutDlg(wxWindow* owner)
     : wxDialog(owner, wxID_ANY, ToWxString(u"About"), wxDefaultPosition, wxSize(460, 300),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   SetEscapeId(wxID_NONE);
+  SetIcon(AboutIcon());
   text_ = new wxTextCtrl(this, kAboutTextId, ToWxString(kAboutText), wxDefaultPosition, wxDefaultSize,
                          wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL | wxBORDER_SUNKEN);
   auto* ok = new wxButton(this, kOkId, ToWxString(StringResource(kOkId).c_str()));

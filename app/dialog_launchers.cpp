@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/known_hosts_dialog.h"
+#include "app/login_agent_dialog.h"
 
 namespace qvn {
 
@@ -9,6 +10,7 @@ const DialogLaunchers& GetDialogLaunchers() {
   static const DialogLaunchers launchers = [] {
     DialogLaunchers l;
     // One line per dialog as it lands.
+    l.loginAgent = RunLoginAgentDialog;
     l.knownHosts = RunKnownHostsDialog;
     l.about = RunAboutDialog;
     return l;

@@ -8,6 +8,7 @@
 
 #include "app/list_column_fit.h"
 #include "app/model/text_convert.h"
+#include "app/tool_dialog_images.h"
 #include "foundation/wait_cursor.h"
 #include "platform/message_box.h"
 #include "platform/message_box_flags.h"
@@ -52,6 +53,7 @@ CSSHKnownHostsDlg::CSSHKnownHostsDlg(wxWindow* owner)
     : wxDialog(owner, wxID_ANY, ToWxString(u"SSH Known Hosts"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   SetEscapeId(wxID_NONE);
+  SetIcon(ToolDialogIcon());
   list_ = new wxListCtrl(this, kKnownHostsListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN);
   for (int c = 0; c < 4; ++c) list_->AppendColumn(ToWxString(kColumns[c]), wxLIST_FORMAT_LEFT);
   save_ = new wxButton(this, kSaveId, ToWxString(u"Save"));
