@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 
+#include "app/dialog_ends.h"
 #include "app/model/text_convert.h"
 #include "app/tool_dialog_images.h"
 #include "ui/button_row.h"
@@ -34,7 +35,6 @@ constexpr int kButtonIds[] = {kOkId};
 CAboutDlg::CAboutDlg(wxWindow* owner)
     : wxDialog(owner, wxID_ANY, ToWxString(u"About"), wxDefaultPosition, wxSize(460, 300),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  SetEscapeId(wxID_NONE);
   SetIcon(AboutIcon());
   text_ = new wxTextCtrl(this, kAboutTextId, ToWxString(kAboutText), wxDefaultPosition, wxDefaultSize,
                          wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL | wxBORDER_SUNKEN);
@@ -42,14 +42,7 @@ CAboutDlg::CAboutDlg(wxWindow* owner)
   ok->SetDefault();
   grip_ = CreateSizeGrip(this);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kOkId); }, kOkId);
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(2); });
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE) {
-      EndModal(2);
-      return;
-    }
-    event.Skip();
-  });
+  EndLikeCancelOnEscapeAndClose(*this, [this] { EndModal(2); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     RecalcLayout();
     event.Skip();

@@ -7,6 +7,7 @@
 #include <wx/listctrl.h>
 
 #include "app/list_column_fit.h"
+#include "app/dialog_ends.h"
 #include "app/model/text_convert.h"
 #include "app/tool_dialog_images.h"
 #include "foundation/wait_cursor.h"
@@ -52,7 +53,6 @@ std::vector<size_t> SelectedRows(const wxListCtrl& list) {
 CSSHKnownHostsDlg::CSSHKnownHostsDlg(wxWindow* owner)
     : wxDialog(owner, wxID_ANY, ToWxString(u"SSH Known Hosts"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  SetEscapeId(wxID_NONE);
   SetIcon(ToolDialogIcon());
   list_ = new wxListCtrl(this, kKnownHostsListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN);
   for (int c = 0; c < 4; ++c) list_->AppendColumn(ToWxString(kColumns[c]), wxLIST_FORMAT_LEFT);
@@ -67,14 +67,7 @@ CSSHKnownHostsDlg::CSSHKnownHostsDlg(wxWindow* owner)
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); }, kSaveId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kCancelId); }, kCancelId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); }, kDeleteKnownHostsId);
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(kCancelId); });
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE) {
-      EndModal(kCancelId);
-      return;
-    }
-    event.Skip();
-  });
+  EndLikeCancelOnEscapeAndClose(*this, [this] { EndModal(kCancelId); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     RecalcLayout();
     event.Skip();

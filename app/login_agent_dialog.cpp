@@ -11,6 +11,7 @@
 #include "app/model/app_context.h"
 #include "app/model/options_file.h"
 #include "app/list_column_fit.h"
+#include "app/dialog_ends.h"
 #include "app/model/text_convert.h"
 #include "app/tool_dialog_images.h"
 #include "foundation/wide_string.h"
@@ -85,7 +86,6 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
       app_(app),
       session_(app.agent.Keys(), app.LoginAgentEnabled()) {
   chooseKeyFiles = ChooseKeyFilesWithDialog;
-  SetEscapeId(wxID_NONE);
   SetIcon(ToolDialogIcon());
 
   toolBar_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -114,14 +114,7 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
   Bind(wxEVT_TOOL, [this](wxCommandEvent&) { RemoveAll(); }, kRemoveAllEntriesId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kOkId); }, kOkId);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(kCancelId); }, kCancelId);
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(kCancelId); });
-  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_ESCAPE) {
-      Finish(kCancelId);
-      return;
-    }
-    event.Skip();
-  });
+  EndLikeCancelOnEscapeAndClose(*this, [this] { Finish(kCancelId); });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     RecalcLayout();
     event.Skip();
