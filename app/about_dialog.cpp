@@ -4,11 +4,11 @@
 #include <wx/textctrl.h>
 
 #include "app/dialog_ends.h"
+#include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
-#include "app/tool_dialog_images.h"
+#include "app/app_images.h"
 #include "ui/button_row.h"
 #include "ui/system_metrics.h"
-#include "ui/window_placement.h"
 #include "ui/wx_text.h"
 
 namespace qvn {
@@ -35,7 +35,7 @@ constexpr int kButtonIds[] = {kOkId};
 CAboutDlg::CAboutDlg(wxWindow* owner)
     : wxDialog(owner, wxID_ANY, ToWxString(u"About"), wxDefaultPosition, wxSize(460, 300),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  SetIcon(AboutIcon());
+  SetIcons(WindowIcons());
   text_ = new wxTextCtrl(this, kAboutTextId, ToWxString(kAboutText), wxDefaultPosition, wxDefaultSize,
                          wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL | wxBORDER_SUNKEN);
   auto* ok = new wxButton(this, kOkId, ToWxString(StringResource(kOkId).c_str()));
@@ -48,7 +48,7 @@ CAboutDlg::CAboutDlg(wxWindow* owner)
     event.Skip();
   });
   RecalcLayout();
-  CenterWindowOnParent(this);
+  PlaceDialogOverOwner(this);
   ok->SetFocus();
 }
 

@@ -8,15 +8,15 @@
 
 #include "app/list_column_fit.h"
 #include "app/dialog_ends.h"
+#include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
-#include "app/tool_dialog_images.h"
+#include "app/app_images.h"
 #include "foundation/wait_cursor.h"
 #include "platform/message_box.h"
 #include "platform/message_box_flags.h"
 #include "ui/button_row.h"
 #include "ui/show_message_box.h"
 #include "ui/system_metrics.h"
-#include "ui/window_placement.h"
 #include "ui/wx_text.h"
 
 namespace qvn {
@@ -53,7 +53,7 @@ std::vector<size_t> SelectedRows(const wxListCtrl& list) {
 CSSHKnownHostsDlg::CSSHKnownHostsDlg(wxWindow* owner)
     : wxDialog(owner, wxID_ANY, ToWxString(u"SSH Known Hosts"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  SetIcon(ToolDialogIcon());
+  SetIcons(WindowIcons());
   list_ = new wxListCtrl(this, kKnownHostsListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN);
   for (int c = 0; c < 4; ++c) list_->AppendColumn(ToWxString(kColumns[c]), wxLIST_FORMAT_LEFT);
   save_ = new wxButton(this, kSaveId, ToWxString(u"Save"));
@@ -94,7 +94,7 @@ bool CSSHKnownHostsDlg::Load(const char16_t* sshFolder, bool ssh2Only) {
   for (int c = 0; c < 4; ++c) width += FitColumnToTexts(*list_, c);
   SetSize(std::max(kStartWidth, width + 2 * GetSystemMetrics(SM_CXVSCROLL)), kStartHeight);
   SetMinSize(wxSize(kMinWidth, kMinHeight));
-  CenterWindowOnParent(this);
+  PlaceDialogOverOwner(this);
   list_->SetFocus();
   RecalcLayout();
   return true;

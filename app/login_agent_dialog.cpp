@@ -12,8 +12,9 @@
 #include "app/model/options_file.h"
 #include "app/list_column_fit.h"
 #include "app/dialog_ends.h"
+#include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
-#include "app/tool_dialog_images.h"
+#include "app/app_images.h"
 #include "foundation/wide_string.h"
 #include "platform/code_page.h"
 #include "platform/message_box.h"
@@ -23,7 +24,6 @@
 #include "ui/show_message_box.h"
 #include "ui/system_metrics.h"
 #include "ui/user_input_dlg.h"
-#include "ui/window_placement.h"
 #include "ui/wx_text.h"
 
 namespace qvn {
@@ -86,17 +86,17 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
       app_(app),
       session_(app.agent.Keys(), app.LoginAgentEnabled()) {
   chooseKeyFiles = ChooseKeyFilesWithDialog;
-  SetIcon(ToolDialogIcon());
+  SetIcons(WindowIcons());
 
   toolBar_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                            wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_HORZ_LAYOUT | wxTB_NODIVIDER);
   toolBar_->SetName(wxT("Menu"));
   toolBar_->SetToolBitmapSize(wxSize(16, 16));
   toolBar_->AddCheckTool(kLoginAgentSwitchId, ToWxString(u"Enable/Disable Login Agent"),
-                         LoginAgentCommandBitmap(kLoginAgentSwitchId));
+                         AppBitmap(kLoginAgentSwitchId));
   toolBar_->AddSeparator();
   for (int id : {kAddAgentKeysId, kRemoveSelectedEntriesId, kRemoveAllEntriesId})
-    toolBar_->AddTool(id, ToWxString(StringResource(id).c_str()), LoginAgentCommandBitmap(id));
+    toolBar_->AddTool(id, ToWxString(StringResource(id).c_str()), AppBitmap(id));
   toolBar_->Realize();
 
   list_ = new wxListCtrl(this, kLoginAgentListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN);
@@ -130,7 +130,7 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
   width = std::max(width + 2 * GetSystemMetrics(SM_CXVSCROLL), toolBar_->GetBestSize().x + 8);
   SetSize(std::max(kStartWidth, width), kStartHeight);
   SetMinSize(wxSize(kMinWidth, kMinHeight));
-  CenterWindowOnParent(this);
+  PlaceDialogOverOwner(this);
   list_->SetFocus();
   RecalcLayout();
   UpdateCommands();
