@@ -1,6 +1,8 @@
 #include "app/main_frame.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include <wx/accel.h>
 #include <wx/button.h>
@@ -14,6 +16,7 @@
 
 #include "app/app_images.h"
 #include "app/log_window.h"
+#include "app/menu_ids.h"
 #include "app/model/app_context.h"
 #include "app/model/main_commands.h"
 #include "app/model/main_window_texts.h"
@@ -138,7 +141,7 @@ void MainFrame::BindEvents() {
     PlaceLog();
     e.Skip();
   });
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(CommandOfMenuId(e.GetId())); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (controller_) controller_->OnRefreshTimer();
@@ -170,6 +173,7 @@ void MainFrame::RunCommand(int32_t command) {
 }
 
 void MainFrame::EndOnRequest() {
+  endRequested_ = true;
   if (controller_) {
     controller_->OnExit();
   } else {
@@ -232,20 +236,10 @@ void MainFrame::ShowToolsMenu(wxWindow* anchor) {
 
 void MainFrame::PopupItems(const std::vector<MenuItem>& items, const wxPoint& screen) {
   if (items.empty()) return;
-  ModalScope modal(*this);
-  wxMenu menu;
-  for (const MenuItem& item : items) {
-    if (item.id == 0) {
-      menu.AppendSeparator();
-      continue;
-    }
-    wxMenuItem* added = item.checkable ? menu.AppendCheckItem(item.id, ToWxString(item.text.c_str()))
-                                       : menu.Append(item.id, ToWxString(item.text.c_str()));
-    if (item.checkable) added->Check(item.checked);
-    added->Enable(item.enabled);
-  }
+  ModalScope modal(popupDepth_);
+  std::unique_ptr<wxMenu> menu(BuildMenu(items));
   // The choice arrives as a menu event after the menu has closed.
-  PopupMenu(&menu, ScreenToClient(screen));
+  PopupMenu(menu.get(), ScreenToClient(screen));
 }
 
 void MainFrame::RestoreFromTray() {
@@ -298,7 +292,19 @@ void MainFrame::CloseProgram() {
 // it; while a dialog's loop is still on the stack (the controller may be
 // waiting in it), it waits for that loop to end.
 void MainFrame::FinishClose() {
-  if (modalDepth_ > 0) {
+  if (dialogDepth_ > 0 || popupDepth_ > 0) {
+    // A process that was asked to end and still has a pop-up menu open
+    // after 2 s (nobody leaves it) ends without waiting for the menu: the
+    // session is stopped and the settings are written first. The menu's
+    // loop runs under this window, which cannot go while it runs.
+    if (dialogDepth_ == 0 && endRequested_ && ++closeWaits_ > 66) {
+      if (controller_) {
+        controller_->OnDestroy();
+        controller_.reset();
+      }
+      std::fflush(nullptr);
+      std::_Exit(0);
+    }
     // Looked at again shortly: posting at once would keep the dialog's own
     // loop busy with this event for ever.
     EndModalDialogs();

@@ -117,13 +117,19 @@ class MainFrame : public wxFrame, public IMainView {
   // true when there was one.
   bool EndModalDialogs();
   void FinishClose();
-  // Counts the dialog and menu loops running under this window's calls.
+  // Counts the dialog loops (which EndModalDialogs ends) and the pop-up
+  // menu loops (which end only when the user leaves the menu) running
+  // under this window's calls.
   struct ModalScope {
-    explicit ModalScope(MainFrame& frame) : frame_(frame) { ++frame_.modalDepth_; }
-    ~ModalScope() { --frame_.modalDepth_; }
-    MainFrame& frame_;
+    explicit ModalScope(int& depth) : depth_(depth) { ++depth_; }
+    explicit ModalScope(MainFrame& frame) : ModalScope(frame.dialogDepth_) {}
+    ~ModalScope() { --depth_; }
+    int& depth_;
   };
-  int modalDepth_ = 0;
+  int dialogDepth_ = 0;
+  int popupDepth_ = 0;
+  int closeWaits_ = 0;
+  bool endRequested_ = false;
 
   AppContext& app_;
   DialogLaunchers dialogs_;

@@ -2,6 +2,7 @@
 
 #include <wx/menu.h>
 
+#include "app/menu_ids.h"
 #include "app/model/main_commands.h"
 #include "ui/wx_text.h"
 
@@ -25,18 +26,10 @@ std::vector<MenuItem> TrayIcon::MenuItems() const {
 }
 
 wxMenu* TrayIcon::CreatePopupMenu() {
-  auto* menu = new wxMenu;
-  for (const MenuItem& item : MenuItems()) {
-    if (item.id == 0) {
-      menu->AppendSeparator();
-      continue;
-    }
-    menu->Append(item.id, ToWxString(item.text.c_str()));
-    menu->Enable(item.id, item.enabled);
-  }
+  wxMenu* menu = BuildMenu(MenuItems());
   // The menu's choices come to the icon; they belong to the main window.
   menu->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-    wxCommandEvent command(wxEVT_MENU, e.GetId());
+    wxCommandEvent command(wxEVT_MENU, CommandOfMenuId(e.GetId()));
     wxPostEvent(owner_, command);
   });
   return menu;

@@ -12,7 +12,10 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <wx/menu.h>
+
 #include "app/log_window.h"
+#include "app/menu_ids.h"
 #include "app/model/main_commands.h"
 #include "app/task_panel_view.h"
 #include "app/tool_strip.h"
@@ -69,6 +72,23 @@ TEST(MainWindow, BuiltWithItsPartsInOrder) {
   WindowFixture bare(false);
   bare.Open();
   EXPECT_FALSE(bare.frame().toolStrip()->button(kCmdAddressBook)->IsEnabled());
+}
+
+TEST(MainWindow, EveryMenuBuildsWithItsItemsAndStates) {
+  WindowFixture f;
+  f.Open();
+  // Ids the toolkit cannot take as menu items (About, Exit) go under its own.
+  std::unique_ptr<wxMenu> tools(BuildMenu(f.controller().ToolsMenu()));
+  ASSERT_EQ(tools->GetMenuItemCount(), 10u);
+  EXPECT_EQ(tools->FindItemByPosition(9)->GetItemLabel(), "E&xit");
+  EXPECT_EQ(CommandOfMenuId(tools->FindItemByPosition(9)->GetId()), kCmdExit);
+  EXPECT_EQ(CommandOfMenuId(tools->FindItemByPosition(7)->GetId()), kCmdAbout);
+  EXPECT_TRUE(tools->FindItemByPosition(4)->IsEnabled());  // Options while idle
+  std::unique_ptr<wxMenu> list(BuildMenu(f.controller().PortListMenu()));
+  ASSERT_EQ(list->GetMenuItemCount(), 4u);
+  EXPECT_FALSE(list->FindItemByPosition(0)->IsEnabled());  // Session Info: not connected
+  // The tray menu is built by the icon; without a tray host there is none.
+  EXPECT_EQ(f.frame().trayIcon(), nullptr);
 }
 
 TEST(MainWindow, LayoutFollowsTheSizeAndThePanelWidth) {

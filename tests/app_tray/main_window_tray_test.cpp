@@ -8,6 +8,9 @@
 #include <wx/listctrl.h>
 #include <wx/taskbar.h>
 
+#include <wx/menu.h>
+
+#include "app/menu_ids.h"
 #include "app/model/main_commands.h"
 #include "app/tray_icon.h"
 #include "ssh/session/session_callback.h"
@@ -54,6 +57,8 @@ TEST(MainWindowTray, TheMenuGraysStartOrStopAndAReadySessionHidesWithABalloon) {
   f.WriteQuietProfile({{0, test::FreeTcpPort(), "127.0.0.1:9"}});
   f.Open();
   ASSERT_TRUE(PumpUntil([&] { return f.frame().trayIcon()->IsIconInstalled(); }));
+  std::unique_ptr<wxMenu> menu(BuildMenu(f.frame().trayIcon()->MenuItems()));
+  EXPECT_EQ(menu->GetMenuItemCount(), 5u);
   std::vector<MenuItem> idle = f.frame().trayIcon()->MenuItems();
   EXPECT_TRUE(Enabled(idle, kCmdStart));
   EXPECT_FALSE(Enabled(idle, kCmdStop));
