@@ -146,7 +146,9 @@ class IKwSSH_v2_CLI : public IKwSSH_v2_TransportLayer {
 
  private:
   void HandleBanner(const uint8_t* payload, int32_t length);
-  void HandleChannelData(IKwSsh2Channel& channel, const uint8_t* data, uint32_t declared, uint32_t present);
+  // `deliver` false: the bytes use the window but go nowhere.
+  void HandleChannelData(IKwSsh2Channel& channel, const uint8_t* data, uint32_t declared, uint32_t present,
+                         bool deliver);
 
   std::atomic<bool> disconnected_{false};
 };

@@ -280,4 +280,12 @@ TEST(ConnectionLayer, RemoteForwardsReachTheirDestination) {
   ASSERT_TRUE(refusal);
   EXPECT_EQ(ReadU32(*refusal, 1), 32u);
   EXPECT_EQ(ReadU32(*refusal, 5), 2u);
+
+  // So is the mapped port under an address that only begins like ours.
+  rig.gateway->Send(Msg(90, {Str("forwarded-tcpip"), U32(33), U32(0x100000), U32(0x8000),
+                             Str(std::string("127.0.0.1\0x", 11)), U32(6022), Str("10.0.0.9"), U32(5557)}));
+  refusal = rig.gateway->Next({91, 92});
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ((*refusal)[0], 92);
+  EXPECT_EQ(ReadU32(*refusal, 1), 33u);
 }
