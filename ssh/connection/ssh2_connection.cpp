@@ -323,6 +323,7 @@ void IKwSSH_v2_CLI::OnDisconnectMessage(const uint8_t* payload, int32_t length) 
 }
 
 void IKwSSH_v2_CLI::Disconnect(const char* text, int32_t code) {
+  SignalStop();
   if (disconnected_.exchange(true)) return;
   const bool open = !IsClosed();
   // Channels end without a CLOSE of their own: the connection goes.

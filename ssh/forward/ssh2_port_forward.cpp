@@ -20,6 +20,7 @@
 #include "ssh/connection/preset_ports.h"
 #include "ssh/session/session_callback.h"
 #include "ssh/forward/socks_server.h"
+#include "ssh/link/tcp_connect.h"
 #include "ssh/codec/ssh_reader.h"
 #include "ssh/codec/ssh_writer.h"
 #include "ssh/transport/ssh2_message_numbers.h"
@@ -118,6 +119,7 @@ bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMa
 
 void IKwSSH_v2_PortForward::Disconnect(const char* text, int32_t code) {
   stopping_.store(true);
+  SignalStop();
   std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
   std::vector<std::shared_ptr<IKwListenerNode>> listeners;
   std::shared_ptr<SharedSocket> gateway;
@@ -731,19 +733,18 @@ void IKwSSH_v2_PortForward::RefuseGatewayOpen(IKwSsh2Channel& channel) {
 void IKwSSH_v2_PortForward::ServeGatewayConnection(const std::shared_ptr<IKwSsh2Channel>& channel,
                                                    const std::string& host, uint32_t port, bool& confirmed,
                                                    bool& counted) {
+  // Stop ends the look-up through the stop event and the connect through
+  // the channel's socket, which it shuts down.
+  const Deadline deadline = Deadline::AfterMs(kRemoteConnectMs);
   uint32_t address = 0;
-  bool ok = port >= 1 && port <= 65535;
-  if (ok && !ParseIPv4Address(host.c_str(), &address)) {
-    PollEvent never;
-    ok = ResolveHostIPv4(host.c_str(), &never, &address, Deadline::AfterMs(kRemoteConnectMs)) == ResolveStatus::kFound;
-  }
+  bool ok = port >= 1 && port <= 65535 && ResolveConnectAddress(host.c_str(), &StopEvent(), deadline, &address);
   std::shared_ptr<SharedSocket> s = channel->localSocket;
   if (ok) {
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_addr.s_addr = address;
     target.sin_port = htons(uint16_t(port));
-    ok = !Stopping() && ConnectSocket(*s, target, Deadline::AfterMs(kRemoteConnectMs)) == IoStatus::kOk;
+    ok = !Stopping() && ConnectSocket(*s, target, deadline) == IoStatus::kOk;
   }
   if (!ok) {
     RefuseGatewayOpen(*channel);
