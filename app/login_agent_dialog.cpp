@@ -5,7 +5,6 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
-#include <wx/toolbar.h>
 
 #include "app/model/agent_key_files.h"
 #include "app/model/app_context.h"
@@ -22,6 +21,7 @@
 #include "ui/button_row.h"
 #include "ui/msg_box.h"
 #include "ui/show_message_box.h"
+#include "ui/static_toolbar.h"
 #include "ui/system_metrics.h"
 #include "ui/user_input_dlg.h"
 #include "ui/wx_text.h"
@@ -88,15 +88,14 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
   chooseKeyFiles = ChooseKeyFilesWithDialog;
   SetIcons(WindowIcons());
 
-  toolBar_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                           wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_HORZ_LAYOUT | wxTB_NODIVIDER);
+  toolBar_ = new IKwStaticToolBar(this, wxID_ANY, wxAUI_TB_HORZ_LAYOUT | wxAUI_TB_TEXT);
   toolBar_->SetName(wxT("Menu"));
   toolBar_->SetToolBitmapSize(wxSize(16, 16));
-  toolBar_->AddCheckTool(kLoginAgentSwitchId, ToWxString(u"Enable/Disable Login Agent"),
-                         AppBitmap(kLoginAgentSwitchId));
+  toolBar_->AddTool(kLoginAgentSwitchId, ToWxString(u"Enable/Disable Login Agent"), AppBitmap(kLoginAgentSwitchId),
+                    wxEmptyString, wxITEM_CHECK);
   toolBar_->AddSeparator();
   for (int id : {kAddAgentKeysId, kRemoveSelectedEntriesId, kRemoveAllEntriesId})
-    toolBar_->AddTool(id, ToWxString(StringResource(id).c_str()), AppBitmap(id));
+    toolBar_->AddTool(id, ToWxString(StringResource(id).c_str()), AppBitmap(id), wxEmptyString, wxITEM_NORMAL);
   toolBar_->Realize();
 
   list_ = new wxListCtrl(this, kLoginAgentListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN);
@@ -172,8 +171,7 @@ void CLoginAgentDlg::RecalcLayout() {
   if (!list_ || !toolBar_) return;
   const wxSize client = GetClientSize();
   const int rowHeight = LayoutButtonRow(this, kButtonIds, 2, client.x, client.y, true);
-  const int barHeight = toolBar_->GetBestSize().y;
-  toolBar_->SetSize(0, 0, client.x, barHeight);
+  const int barHeight = SizeToolBarToWidth(client.x, toolBar_);
   list_->SetSize(0, barHeight, client.x, std::max(0, client.y - rowHeight - barHeight));
   PlaceSizeGrip(this, grip_);
 }
@@ -183,6 +181,7 @@ void CLoginAgentDlg::UpdateCommands() {
   toolBar_->ToggleTool(kLoginAgentSwitchId, session_.Enabled());
   toolBar_->EnableTool(kRemoveSelectedEntriesId, list_->GetSelectedItemCount() > 0);
   toolBar_->EnableTool(kRemoveAllEntriesId, list_->GetItemCount() > 0);
+  toolBar_->Refresh();
 }
 
 void CLoginAgentDlg::ToggleSwitch() {

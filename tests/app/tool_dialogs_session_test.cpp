@@ -13,7 +13,6 @@
 
 #include <wx/listctrl.h>
 #include <wx/timer.h>
-#include <wx/toolbar.h>
 
 #include "app/dialog_launchers.h"
 #include "app/known_hosts_dialog.h"
@@ -25,6 +24,7 @@
 #include "platform/message_box_flags.h"
 #include "support/free_port.h"
 #include "ui/wx_text.h"
+#include "tool_clicks.h"
 #include "ui_support/ui_test.h"
 #include "window_fixture.h"
 
@@ -100,13 +100,6 @@ struct AgentSessionRig {
   }
 };
 
-void PressTool(wxToolBar& bar, int id) {
-  wxCommandEvent press(wxEVT_TOOL, id);
-  press.SetEventObject(&bar);
-  bar.GetEventHandler()->AddPendingEvent(press);
-  Pump(50);
-}
-
 }  // namespace
 
 TEST(ToolDialogsWithSessions, TheLoginAgentKeepsThePasswordUntilItIsSwitchedOff) {
@@ -144,7 +137,7 @@ TEST(ToolDialogsWithSessions, TheLoginAgentKeepsThePasswordUntilItIsSwitchedOff)
     const wxRect screen = d.GetScreenRect();
     EXPECT_GE(screen.x, 0);  // wider than the main window, yet on the screen
     uitest::Capture(&d, "login_agent_dialog_with_session_password");
-    PressTool(*dialog.toolBar(), kLoginAgentSwitchId);
+    test::ClickTool(*dialog.toolBar(), kLoginAgentSwitchId);
     uitest::ClickAt(uitest::CentreOf(d.FindWindow(1)));
   });
   rig.f.frame().RunCommand(kCmdLoginAgent);
