@@ -5,7 +5,9 @@
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 
+#include "app/login_agent_dialog.h"
 #include "app/model/main_commands.h"
+#include "app/model/options_exchange.h"
 
 namespace qvn {
 
@@ -16,6 +18,7 @@ const wxColour kGreen(40, 150, 60);
 const wxColour kGrey(130, 130, 130);
 const wxColour kRed(190, 40, 40);
 const wxColour kGold(210, 160, 30);
+const wxColour kFolder(220, 175, 70);
 
 // A transparent square to draw on.
 class Canvas {
@@ -63,6 +66,37 @@ void Mark(Canvas& c, const wxColour& fill) {
   arch.AddArc(c.s(0.5), c.s(0.5), c.s(0.22), M_PI, 0, true);
   arch.AddLineToPoint(c.s(0.72), c.s(0.78));
   c.gc().StrokePath(arch);
+}
+
+// A key lying on its side (bow left, bit right), in the square of the
+// given fraction of the image at its top left.
+void Key(Canvas& c, double part = 1.0) {
+  auto k = [&](double f) { return c.s(f * part); };
+  c.gc().SetPen(wxPen(kGold.ChangeLightness(60), std::max(1, int(k(0.12)))));
+  c.gc().SetBrush(*wxTRANSPARENT_BRUSH);
+  c.gc().DrawEllipse(k(0.1), k(0.3), k(0.4), k(0.4));
+  c.gc().StrokeLine(k(0.5), k(0.5), k(0.9), k(0.5));
+  c.gc().StrokeLine(k(0.78), k(0.5), k(0.78), k(0.7));
+}
+
+// A plus, or a cross, in the bottom right quarter.
+void Badge(Canvas& c, const wxColour& colour, bool cross, double x = 0.55, double y = 0.55) {
+  const double w = 0.4;
+  c.gc().SetPen(wxPen(colour, std::max(2, int(c.s(0.14)))));
+  if (cross) {
+    c.gc().StrokeLine(c.s(x), c.s(y), c.s(x + w), c.s(y + w));
+    c.gc().StrokeLine(c.s(x + w), c.s(y), c.s(x), c.s(y + w));
+  } else {
+    c.gc().StrokeLine(c.s(x + w / 2), c.s(y), c.s(x + w / 2), c.s(y + w));
+    c.gc().StrokeLine(c.s(x), c.s(y + w / 2), c.s(x + w), c.s(y + w / 2));
+  }
+}
+
+void Folder(Canvas& c) {
+  c.gc().SetPen(wxPen(kFolder.ChangeLightness(60)));
+  c.gc().SetBrush(wxBrush(kFolder));
+  c.gc().DrawRectangle(c.s(0.08), c.s(0.2), c.s(0.35), c.s(0.2));
+  c.gc().DrawRectangle(c.s(0.08), c.s(0.3), c.s(0.84), c.s(0.55));
 }
 
 }  // namespace
@@ -120,12 +154,32 @@ wxBitmap AppBitmap(int32_t id, int size) {
       }
       break;
     case kCmdLoginAgent:  // a key
-      g.SetPen(wxPen(kGold.ChangeLightness(60), std::max(1, int(c.s(0.12)))));
-      g.SetBrush(*wxTRANSPARENT_BRUSH);
-      g.DrawEllipse(c.s(0.1), c.s(0.3), c.s(0.4), c.s(0.4));
-      g.StrokeLine(c.s(0.5), c.s(0.5), c.s(0.9), c.s(0.5));
-      g.StrokeLine(c.s(0.78), c.s(0.5), c.s(0.78), c.s(0.7));
+      Key(c);
       break;
+    case kAddAgentKeysId:  // a key and a plus
+      Key(c, 0.75);
+      Badge(c, kGreen, false);
+      break;
+    case kRemoveSelectedEntriesId:  // a key and a cross
+      Key(c, 0.75);
+      Badge(c, kRed, true);
+      break;
+    case kRemoveAllEntriesId:  // a key and two crosses
+      Key(c, 0.75);
+      Badge(c, kRed, true);
+      Badge(c, kRed, true, 0.05, 0.55);
+      break;
+    case kBrowseHomeFolderButton:  // a folder
+      Folder(c);
+      break;
+    case kShowHomeFolderButton: {  // a folder with an arrow out of it
+      Folder(c);
+      g.SetPen(wxPen(kBlue, std::max(1, int(c.s(0.14)))));
+      g.StrokeLine(c.s(0.35), c.s(0.7), c.s(0.8), c.s(0.15));
+      g.StrokeLine(c.s(0.5), c.s(0.15), c.s(0.8), c.s(0.15));
+      g.StrokeLine(c.s(0.8), c.s(0.15), c.s(0.8), c.s(0.45));
+      break;
+    }
     default:
       return wxBitmap();
   }

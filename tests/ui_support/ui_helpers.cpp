@@ -188,6 +188,15 @@ void WhenModalShown(std::function<void(wxDialog&)> driver, int timeoutMs) {
   new ModalDriver(std::move(driver), timeoutMs);
 }
 
+void RunLater(int ms, std::function<void()> fn) {
+  auto* timer = new wxTimer;
+  timer->Bind(wxEVT_TIMER, [timer, fn](wxTimerEvent&) {
+    fn();
+    wxTheApp->CallAfter([timer] { delete timer; });
+  });
+  timer->StartOnce(ms);
+}
+
 int RunModal(wxDialog& dialog, std::function<void(wxDialog&)> driver, int timeoutMs) {
   WhenModalShown(std::move(driver), timeoutMs);
   return dialog.ShowModal();
@@ -259,8 +268,8 @@ wxImage CaptureScreen(const wxRect& screen, const std::string& name) {
 }
 
 wxImage Capture(wxWindow* window, const std::string& name) {
-  wxWindow* top = wxGetTopLevelParent(window);
-  if (top) top->Raise();
+  // Not raised: without a window manager that would put an owner above the
+  // panels it owns.
   window->Refresh();
   window->Update();
   Pump(150);

@@ -69,6 +69,10 @@ void WhenModalShown(std::function<void(wxDialog&)> driver, int timeoutMs = 15000
 // dialog.ShowModal() with the driver run once it shows.
 int RunModal(wxDialog& dialog, std::function<void(wxDialog&)> driver, int timeoutMs = 15000);
 
+// Runs fn once after ms, from inside whatever event loop runs then (a popup
+// menu's, for example).
+void RunLater(int ms, std::function<void()> fn);
+
 // Input through the X server (XTest); each waits for the events to arrive.
 void PressKey(int keyCode, int modifiers = 0);
 void TypeText(const char* text);
