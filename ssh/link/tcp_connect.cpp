@@ -14,21 +14,29 @@
 
 namespace qvn {
 
+bool ResolveConnectAddress(const char* host, const PollEvent* stop, Deadline deadline, uint32_t* address) {
+  uint32_t found = 0;
+  if (!host || !*host) {
+    WSASetLastError(WSAHOST_NOT_FOUND);
+    return false;
+  }
+  if (!ParseIPv4Address(host, &found)) {
+    ResolveStatus status = ResolveHostIPv4(host, stop, &found, deadline);
+    if (status == ResolveStatus::kStopped) WSASetLastError(WSAEINTR);
+    if (status != ResolveStatus::kFound) return false;
+  }
+  if (found == 0) {
+    WSASetLastError(WSAEADDRNOTAVAIL);
+    return false;
+  }
+  *address = found;
+  return true;
+}
+
 std::shared_ptr<SharedSocket> ConnectTcpHost(const char* host, uint16_t port, const PollEvent* stop,
                                              Deadline deadline) {
   uint32_t address = 0;
-  if (!host || !*host) {
-    WSASetLastError(WSAHOST_NOT_FOUND);
-    return nullptr;
-  }
-  if (ParseIPv4Address(host, &address)) {
-    if (address == 0) {
-      WSASetLastError(WSAEADDRNOTAVAIL);
-      return nullptr;
-    }
-  } else if (ResolveHostIPv4(host, stop, &address, deadline) != ResolveStatus::kFound) {
-    return nullptr;
-  }
+  if (!ResolveConnectAddress(host, stop, deadline, &address)) return nullptr;
   std::shared_ptr<SharedSocket> socket = SharedSocket::CreateTcp();
   if (!socket) return nullptr;
   sockaddr_in to{};
