@@ -380,38 +380,38 @@ wxTreeItemId IKwFolderTreeCtrlEx::InsertNew(const wxTreeItemId& folder, int kind
   return item;
 }
 
-bool IKwFolderTreeCtrlEx::NewFolder(const wxTreeItemId& item) {
-  wxTreeItemId folder = FolderOf(item);
+bool IKwFolderTreeCtrlEx::NewEntryPath(const wxTreeItemId& item, const char16_t* name, const char16_t* extension,
+                                       wxTreeItemId& folder, std::u16string& unique, std::u16string& stem) const {
+  folder = FolderOf(item);
   IKwWideString base;
   if (!folder.IsOk() || !FolderPath(folder, base)) return false;
-  IKwWideString name(u"New Folder");
-  if (!UniqueEntryName(name, base.GetString(), u"")) return false;
-  IKwWideString full;
-  full.CopyFrom(base);
-  full.AppendString(name);
-  if (!CreateDirectoryW(full.GetString())) return false;
-  InsertNew(folder, kFolder, name.GetString());
-  if (SelectPath(full.GetString(), true, kFolder)) EditLabel(GetSelection());
+  IKwWideString made(name);
+  if (!UniqueEntryName(made, base.GetString(), extension)) return false;
+  unique = made.GetString();
+  stem = std::u16string(base.GetString()) + unique;
+  return true;
+}
+
+bool IKwFolderTreeCtrlEx::NewFolder(const wxTreeItemId& item) {
+  wxTreeItemId folder;
+  std::u16string name, full;
+  if (!NewEntryPath(item, u"New Folder", u"", folder, name, full)) return false;
+  if (!CreateDirectoryW(full.c_str())) return false;
+  InsertNew(folder, kFolder, name);
+  if (SelectPath(full.c_str(), true, kFolder)) EditLabel(GetSelection());
   return true;
 }
 
 bool IKwFolderTreeCtrlEx::NewProfile(const wxTreeItemId& item, IKwWideString* fullPath, wxTreeItemId* newItem) {
   if (newItem) *newItem = wxTreeItemId();
-  wxTreeItemId folder = FolderOf(item);
-  IKwWideString base;
-  if (!folder.IsOk() || !FolderPath(folder, base)) return false;
-  IKwWideString name(u"New Profile");
-  if (!UniqueEntryName(name, base.GetString(), u".qvn")) return false;
-  IKwWideString full;
-  full.CopyFrom(base);
-  full.AppendString(name);
-  IKwWideString stem;
-  stem.CopyFrom(full);
-  full.Append(u".qvn");
-  if (!CreateEmptyFile(full.GetString())) return false;
-  InsertNew(folder, kProfile, std::u16string(name.GetString()) + u".qvn");
-  if (fullPath) fullPath->AppendString(full);
-  bool found = SelectPath(stem.GetString(), true, kProfile);
+  wxTreeItemId folder;
+  std::u16string name, stem;
+  if (!NewEntryPath(item, u"New Profile", u".qvn", folder, name, stem)) return false;
+  std::u16string full = stem + u".qvn";
+  if (!CreateEmptyFile(full.c_str())) return false;
+  InsertNew(folder, kProfile, name + u".qvn");
+  if (fullPath) fullPath->Append(full.c_str());
+  bool found = SelectPath(stem.c_str(), true, kProfile);
   if (found && !fullPath) EditLabel(GetSelection());
   if (newItem && found) *newItem = GetSelection();
   return true;

@@ -93,6 +93,10 @@ class IKwFolderTreeCtrlEx : public wxTreeCtrl {
   void PopulateItem(const wxTreeItemId& item, bool probe);
   wxTreeItemId FolderOf(const wxTreeItemId& item) const;
   bool FolderPath(const wxTreeItemId& folder, IKwWideString& path) const;
+  // Where a new entry of that name goes: the item's folder, the name made
+  // unique there, and the folder path with that name.
+  bool NewEntryPath(const wxTreeItemId& item, const char16_t* name, const char16_t* extension, wxTreeItemId& folder,
+                    std::u16string& unique, std::u16string& stem) const;
   wxTreeItemId InsertNew(const wxTreeItemId& folder, int kind, const std::u16string& fileName);
   bool IsInside(const wxTreeItemId& item, const wxTreeItemId& ancestor) const;
 
