@@ -72,6 +72,11 @@ class IKwFolderTreeCtrlEx : public wxTreeCtrl {
   // deepest folder of it that still exists.
   void RefreshTree(bool keepSelection);
 
+  // Every change on disk: the shell file operation (FO_MOVE, FO_COPY,
+  // FO_DELETE, FO_RENAME of platform/shell_file_operation.h) owned by the
+  // tree, so its questions and errors sit over it.
+  bool ShellFileOperation(uint32_t operation, const char16_t* from, const char16_t* to);
+
   // Whether a drag may start (on by default).
   bool dragEnabled = true;
   // The drop of the dragged item on a target (what a release of the mouse
