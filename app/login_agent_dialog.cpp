@@ -9,7 +9,7 @@
 #include "app/model/agent_key_files.h"
 #include "app/model/app_context.h"
 #include "app/model/options_file.h"
-#include "app/list_column_fit.h"
+#include "app/list_dialog_layout.h"
 #include "app/dialog_ends.h"
 #include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
@@ -32,10 +32,6 @@ namespace {
 constexpr int kOkId = 1;
 constexpr int kCancelId = 2;
 constexpr int kButtonIds[] = {kOkId, kCancelId};
-constexpr int kMinWidth = 340;
-constexpr int kMinHeight = 210;
-constexpr int kStartWidth = 390;
-constexpr int kStartHeight = 290;
 constexpr int kUntitledColumnWidth = 80;
 
 // What reading key files asks of the user, in the dialog's windows.
@@ -125,10 +121,8 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
   int width = 0;
   for (int c = 0; c < 4; ++c) width += list_->GetColumnWidth(c);
   // Wide enough for the list's columns, and for every command of the tool
-  // bar: GTK hides what does not fit behind an overflow arrow.
-  width = std::max(width + 2 * GetSystemMetrics(SM_CXVSCROLL), toolBar_->GetBestSize().x + 8);
-  SetSize(std::max(kStartWidth, width), kStartHeight);
-  SetMinSize(wxSize(kMinWidth, kMinHeight));
+  // bar: what does not fit would hide behind its overflow arrow.
+  SizeListDialog(*this, std::max(width, toolBar_->GetBestSize().x + 8 - 2 * GetSystemMetrics(SM_CXVSCROLL)));
   PlaceDialogOverOwner(this);
   list_->SetFocus();
   RecalcLayout();
@@ -204,10 +198,7 @@ void CLoginAgentDlg::AddKeys() {
 }
 
 void CLoginAgentDlg::RemoveSelected() {
-  std::vector<size_t> selected;
-  for (long i = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
-       i = list_->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-    selected.push_back(static_cast<size_t>(i));
+  std::vector<size_t> selected = SelectedListRows(*list_);
   if (selected.empty()) return;
   const std::u16string title = ToU16String(GetTitle());
   if (MessageBoxW(this, u"Remove selected item(s)?", title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;

@@ -81,6 +81,12 @@ CAppConfigDlg::CAppConfigDlg(wxWindow* owner, AppContext& app)
   grid_->SetSplitterPosition(grid_->GetClientSize().x / 2);
 }
 
+CAppConfigDlg::~CAppConfigDlg() {
+  // The toolkit's copy of the proxy password goes with the dialog.
+  if (wxPGProperty* password = FindPropertyGridItem(grid_, kItemProxyPassword))
+    password->SetValueFromString(wxEmptyString);
+}
+
 int CAppConfigDlg::DoModal() { return ShowModal(); }
 
 void CAppConfigDlg::RecalcLayout(bool measure) {
