@@ -36,6 +36,7 @@
 #include "platform/socket.h"
 #include "platform/sync_event.h"
 #include "ssh/session/connection_params.h"
+#include "ssh/session/keep_alive_link.h"
 #include "ssh/algorithms/ssh2_cipher.h"
 #include "ssh/algorithms/ssh2_compression.h"
 #include "ssh/algorithms/ssh2_mac.h"
@@ -68,10 +69,10 @@ struct IKwSsh2DirectionKeys {
   std::unique_ptr<IKwSSH_v2_Compression> compression;
 };
 
-class IKwSSH_v2_TransportLayer {
+class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
  public:
   IKwSSH_v2_TransportLayer();
-  virtual ~IKwSSH_v2_TransportLayer();
+  ~IKwSSH_v2_TransportLayer() override;
   IKwSSH_v2_TransportLayer(const IKwSSH_v2_TransportLayer&) = delete;
   IKwSSH_v2_TransportLayer& operator=(const IKwSSH_v2_TransportLayer&) = delete;
 
@@ -104,6 +105,9 @@ class IKwSSH_v2_TransportLayer {
 
   // SSH_MSG_IGNORE with an empty string.
   bool SendIgnore();
+  // The keep-alive's view: IsClosed and SendIgnore of this layer.
+  bool KeepAliveLinkClosed() const override { return IsClosed(); }
+  bool SendKeepAlivePacket() override { return SendIgnore(); }
   // SSH_MSG_DISCONNECT, reason 11 (by application), empty texts.
   bool SendDisconnect();
   // SSH_MSG_CHANNEL_FAILURE for the peer's channel number.
