@@ -47,8 +47,12 @@ struct Ssh1ChallengeResponse {
   uint8_t sessionId[16] = {};
 };
 
-// MD5 over the PKCS#1 v1.5 decryption of the challenge magnitude, followed
-// by the session id.
+inline constexpr size_t kSsh1ChallengeBytes = 32;
+
+// MD5 over the PKCS#1 v1.5 decryption of the challenge magnitude, taken as
+// a number and written as exactly 32 bytes (zeros in front), followed by
+// the session id. False when the decryption fails or the number is zero or
+// longer than 32 bytes.
 bool ComputeSsh1ChallengeResponse(const uint8_t* challenge, size_t challengeLength, IKwSsh1PrivateKeyFile& file,
                                   Ssh1ChallengeResponse& io);
 
