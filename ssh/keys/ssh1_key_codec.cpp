@@ -11,7 +11,6 @@
 #include "ssh/codec/ssh_writer.h"
 
 namespace qvn {
-namespace {
 
 bool ReadSsh1Mpint(SshReader& reader, KeyComponent& out) {
   const uint8_t* head;
@@ -22,8 +21,6 @@ bool ReadSsh1Mpint(SshReader& reader, KeyComponent& out) {
   out = KeyComponent{bytes ? data : nullptr, static_cast<int32_t>(bytes)};
   return true;
 }
-
-}  // namespace
 
 int32_t EncodeSsh1Mpints(IKwMemBlock& out, const BIGNUM* const* numbers, int count, int32_t reserved) {
   int64_t total = 0;

@@ -6,10 +6,17 @@
 #include <cstdint>
 
 #include "foundation/mem_block.h"
+#include "ssh/crypto/key_component.h"
 #include "ssh/crypto/openssl_handles.h"
 #include "ssh/keys/ssh1_private_key_file.h"
 
 namespace qvn {
+
+class SshReader;
+
+// One mp-int from the reader: its magnitude as a view into the input (no
+// bytes for a bit count of 0); false when it runs past the end.
+bool ReadSsh1Mpint(SshReader& reader, KeyComponent& out);
 
 // Sizes `out` to reserved + the encoded length and writes each number after
 // the reserved bytes (a missing number as bit count 0). Gives the encoded

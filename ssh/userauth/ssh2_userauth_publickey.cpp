@@ -105,14 +105,21 @@ int AccessAgentPrivateKey(IKwPrivateKeyFile* holder, IKwSSH_v2_CLI& engine, int3
 
 bool PromptKeyFilePassphrase(IKwByteString& passphrase, const char16_t* path, void* engine) {
   passphrase.Empty();
-  if (!path || !engine) return false;
+  if (!engine) return false;
+  return PromptKeyFilePassphrase(passphrase, path, static_cast<IKwSSH_v2_CLI*>(engine)->ConnectionParams(),
+                                 kPrivateKeyPromptCaption);
+}
+
+bool PromptKeyFilePassphrase(IKwByteString& passphrase, const char16_t* path, const IKwConnectionParams* params,
+                             const char* caption) {
+  passphrase.Empty();
+  if (!path || !params) return false;
   const char16_t* name = path;
   for (const char16_t* p = path; *p; ++p)
     if (*p == u'/' && p[1]) name = p + 1;
   IKwByteString text(kPassphrasePromptText);
   text.AppendWideString(name, CP_ACP);
-  return PromptForText(passphrase, *static_cast<IKwSSH_v2_CLI*>(engine), text.GetString(), kPrivateKeyPromptCaption,
-                       true) == 1;
+  return PromptForText(passphrase, params, text.GetString(), caption, true) == 1;
 }
 
 int32_t ShowKeyFileMessageBox(const char* text, const char* caption, uint32_t flags, void* engine) {

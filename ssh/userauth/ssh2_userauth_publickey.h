@@ -77,6 +77,10 @@ int AccessAgentPrivateKey(IKwPrivateKeyFile* holder, IKwSSH_v2_CLI& engine, int3
 // The pass-phrase and message callbacks given to the key-file readers; the
 // context is the engine.
 bool PromptKeyFilePassphrase(IKwByteString& passphrase, const char16_t* path, void* engine);
+// The prompt itself, with the caption of the protocol ("Private Key | SSH2"
+// or "| SSH1"): the text names the key file without its folder.
+bool PromptKeyFilePassphrase(IKwByteString& passphrase, const char16_t* path, const IKwConnectionParams* params,
+                             const char* caption);
 int32_t ShowKeyFileMessageBox(const char* text, const char* caption, uint32_t flags, void* engine);
 
 }  // namespace qvn
