@@ -10,7 +10,8 @@ source scripts/setup.sh
 qvn_install_packages
 start=$SECONDS
 qvn_build
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 900
+# One Xvfb for the whole run: the window tests share it (tests/ui_support).
+tests/ui_support/with_xvfb.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 900
 echo "Tests: $((SECONDS - start)) s"
 if [ "${QVN_FAST:-0}" = 1 ]; then
   echo "QVN_FAST=1: sanitizer and fuzzing runs skipped"

@@ -25,7 +25,8 @@ run_asan() {
   local start=$SECONDS
   BUILD_DIR="$QVN_ROOT/build-asan" CMAKE_ARGS="-DQVN_SANITIZE=address,undefined" qvn_build
   local built=$SECONDS
-  ctest --test-dir "$QVN_ROOT/build-asan" --output-on-failure -j "$JOBS" --timeout 900
+  "$QVN_ROOT/tests/ui_support/with_xvfb.sh" ctest --test-dir "$QVN_ROOT/build-asan" --output-on-failure -j "$JOBS" \
+    --timeout 900
   echo "ASan+UBSan: build $((built - start)) s, tests $((SECONDS - built)) s"
 }
 

@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
       params.user.CopyFrom(request.answer);
     }
     params.callback = OnEvent;
-    session.settings.proxy = options.proxySettings.get();
+    session.settings.proxy = options.proxySettings;
     if (!session.StartThread()) {
       gRun.Line("Invalid or corrupted session configuration file.");
       gRun.Line("Connection to remote access gateway failed.");

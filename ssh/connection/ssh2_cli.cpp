@@ -1,24 +1,18 @@
 #include "ssh/connection/ssh2_cli.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/wide_string.h"
 #include "platform/code_page.h"
 #include "ssh/session/session_callback.h"
 #include "ssh/codec/ssh_writer.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 
 namespace qvn {
 
 namespace {
 
-constexpr uint8_t kMsgDisconnect = 1;
-constexpr uint8_t kMsgKexInit = 20;
-constexpr uint8_t kMsgUserauthBanner = 53;
-constexpr uint8_t kMsgGlobalRequest = 80;
-constexpr uint8_t kMsgRequestFailure = 82;
-constexpr uint8_t kMsgChannelOpen = 90;
-constexpr uint8_t kMsgChannelOpenFailure = 92;
-constexpr uint8_t kMsgChannelRequest = 98;
 constexpr uint32_t kOpenUnknownChannelType = 3;
 
 bool IsWanted(uint8_t message, std::initializer_list<uint8_t> replies) {
@@ -50,7 +44,9 @@ bool IKwSSH_v2_CLI::DispatchMessage(const uint8_t* payload, int32_t length) {
       OnChannelRequest(payload, length);
       break;
     default:
-      if ((message >= 91 && message <= 97) || message == 99 || message == 100) OnChannelMessage(payload, length);
+      if ((message >= kMsgChannelOpenConfirmation && message <= kMsgChannelClose) || message == kMsgChannelSuccess ||
+          message == kMsgChannelFailure)
+        OnChannelMessage(payload, length);
       break;
   }
   return !IsClosed();
@@ -73,6 +69,17 @@ bool IKwSSH_v2_CLI::SendAndWait(IKwSsh2PacketBuffer* packet, std::initializer_li
     }
     if (!DispatchMessage(payload, length)) return false;
   }
+}
+
+bool IKwSSH_v2_CLI::SendPayloadAndWait(const IKwByteString& payload, std::initializer_list<uint8_t> replies,
+                                       const uint8_t** reply, int32_t* replyLength) {
+  *reply = nullptr;
+  *replyLength = 0;
+  IKwSsh2PacketBuffer packet;
+  uint8_t* p = packet.Allocate(payload.length);
+  if (!p) return false;
+  if (payload.length > 0) std::memcpy(p, payload.Bytes(), size_t(payload.length));
+  return SendAndWait(&packet, replies, reply, replyLength);
 }
 
 bool IKwSSH_v2_CLI::ExchangeKexMessage(IKwSsh2PacketBuffer* packet, std::initializer_list<uint8_t> replies,

@@ -43,6 +43,10 @@ class IKwSSH_v2_CLI : public IKwSSH_v2_TransportLayer {
   // dispatcher ends the connection.
   bool SendAndWait(IKwSsh2PacketBuffer* packet, std::initializer_list<uint8_t> replies,
                    const uint8_t** reply, int32_t* replyLength);
+  // SendAndWait for a payload built in a byte record: it is copied into a
+  // packet buffer that is wiped afterwards (it may hold a password).
+  bool SendPayloadAndWait(const IKwByteString& payload, std::initializer_list<uint8_t> replies,
+                          const uint8_t** reply, int32_t* replyLength);
   // The send-and-receive operation of the key exchange: no packet waits for
   // one of the replies; a packet with replies is SendAndWait; a packet alone
   // is only sent.

@@ -14,19 +14,12 @@
 #include "ssh/connection/ssh2_cli.h"
 #include "ssh/codec/ssh_reader.h"
 #include "ssh/codec/ssh_writer.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 
 namespace qvn {
 
 namespace {
 
-constexpr uint8_t kMsgChannelOpen = 90;
-constexpr uint8_t kMsgChannelOpenConfirmation = 91;
-constexpr uint8_t kMsgChannelOpenFailure = 92;
-constexpr uint8_t kMsgChannelWindowAdjust = 93;
-constexpr uint8_t kMsgChannelData = 94;
-constexpr uint8_t kMsgChannelExtendedData = 95;
-constexpr uint8_t kMsgChannelEof = 96;
-constexpr uint8_t kMsgChannelClose = 97;
 constexpr uint32_t kExtendedDataStderr = 1;
 
 // How long a blocked sender sleeps between checks of a closed transport.

@@ -8,7 +8,7 @@
 #include "ssh/crypto/crypto_engine.h"
 #include "ssh/algorithms/ssh2_algorithm_names.h"
 #include "ssh/connection/ssh2_cli.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 #include "ssh/kex/ssh2_kexinit.h"
 #include "ssh/kex/ssh2_key_exchange.h"
 #include "ssh/kex/ssh2_key_set.h"

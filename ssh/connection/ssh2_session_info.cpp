@@ -1,6 +1,6 @@
 #include "ssh/connection/ssh2_session_info.h"
 
-#include <cstring>
+#include <string>
 
 #include "platform/code_page.h"
 #include "ssh/crypto/crypto_engine.h"
@@ -9,44 +9,42 @@ namespace qvn {
 
 namespace {
 
-const char* NameOr(const char* name) { return name ? name : "none"; }
-
-template <class T>
-const char* NameOf(const std::unique_ptr<T>& object) {
-  return object ? NameOr(object->GetName()) : "none";
-}
-
 // "name" or "local (local) / server (server)" when the directions differ.
-void AppendPair(IKwByteString& text, const char* local, const char* server) {
-  text.Append(local);
-  if (std::strcmp(local, server) != 0) {
+void AppendPair(IKwByteString& text, const std::string& local, const std::string& server) {
+  text.Append(local.c_str());
+  if (local != server) {
     text.Append(" (local) / ");
-    text.Append(server);
+    text.Append(server.c_str());
     text.Append(" (server)");
   }
 }
 
-void AppendEngineLine(IKwByteString& lines, const IKwWideString& line) {
+void AppendEngineLine(IKwByteString& lines, const char16_t* line) {
   lines.Append("\n");
-  lines.AppendWideString(line.GetString(), GetACP());
+  lines.AppendWideString(line, GetACP());
   lines.Append("   ");
+}
+
+// Each direction's provider line, the incoming one only when it differs.
+void AppendEngineLines(IKwByteString& lines, const std::u16string& out, const std::u16string& in) {
+  if (!out.empty()) AppendEngineLine(lines, out.c_str());
+  if (!in.empty() && in != out) AppendEngineLine(lines, in.c_str());
 }
 
 }  // namespace
 
-void BuildSsh2SessionInfoText(IKwByteString& text, const IKwSSH_v2_TransportLayer& engine) {
-  const IKwSsh2DirectionKeys& out = engine.Outgoing();
-  const IKwSsh2DirectionKeys& in = engine.Incoming();
+void BuildSsh2SessionInfoText(IKwByteString& text, const char* serverVersion, const IKwSsh2DirectionNames& out,
+                              const IKwSsh2DirectionNames& in) {
   text.Empty();
   text.Append("> Protocol :\nSSH2 (");
-  if (engine.V_S) text.Append(engine.V_S->GetString());
+  if (serverVersion) text.Append(serverVersion);
   text.Append(")   ");
   text.Append("\n> Cipher :\n");
-  AppendPair(text, NameOf(out.cipher), NameOf(in.cipher));
+  AppendPair(text, out.cipher, in.cipher);
   text.Append("\n> MAC :\n");
-  AppendPair(text, NameOf(out.mac), NameOf(in.mac));
+  AppendPair(text, out.mac, in.mac);
   text.Append("\n> Compression :\n");
-  AppendPair(text, NameOf(out.compression), NameOf(in.compression));
+  AppendPair(text, out.compression, in.compression);
 
   IKwByteString lines;
   if (IKwCryptoProviderRef rng = IKwCryptoEngine::Get(IKwCryptoEngine::kRng)) {
@@ -54,24 +52,22 @@ void BuildSsh2SessionInfoText(IKwByteString& text, const IKwSSH_v2_TransportLaye
     if (IKwCryptoEngine::TestRngProvider(rng) && IKwCryptoEngine::GetProviderName(rng, name)) {
       IKwWideString line(u"RNG: ");
       line.AppendString(name);
-      AppendEngineLine(lines, line);
+      AppendEngineLine(lines, line.GetString());
     }
   }
-  IKwWideString outCipher, inCipher, outMac, inMac;
-  bool hasOutCipher = DescribeCipherEngine(out.cipher.get(), outCipher);
-  bool hasInCipher = DescribeCipherEngine(in.cipher.get(), inCipher);
-  if (hasOutCipher) AppendEngineLine(lines, outCipher);
-  if (hasInCipher && (!hasOutCipher || std::u16string(inCipher.GetString()) != outCipher.GetString()))
-    AppendEngineLine(lines, inCipher);
-  bool hasOutMac = DescribeMacEngine(out.mac.get(), outMac);
-  bool hasInMac = DescribeMacEngine(in.mac.get(), inMac);
-  if (hasOutMac) AppendEngineLine(lines, outMac);
-  if (hasInMac && (!hasOutMac || std::u16string(inMac.GetString()) != outMac.GetString()))
-    AppendEngineLine(lines, inMac);
+  AppendEngineLines(lines, out.cipherEngine, in.cipherEngine);
+  AppendEngineLines(lines, out.macEngine, in.macEngine);
   if (!lines.IsEmpty()) {
     text.Append("\n\n[*] Active Cryptographic Engine(s)");
     text.Append(lines.GetString());
   }
+}
+
+// The names the transport publishes as keys switch, never the algorithm
+// objects: a re-key on the session thread replaces those.
+void BuildSsh2SessionInfoText(IKwByteString& text, const IKwSSH_v2_TransportLayer& engine) {
+  BuildSsh2SessionInfoText(text, engine.V_S ? engine.V_S->GetString() : nullptr, engine.OutgoingNames(),
+                           engine.IncomingNames());
 }
 
 }  // namespace qvn

@@ -9,6 +9,10 @@
 
 namespace qvn {
 
+void BuildSsh2SessionInfoText(IKwByteString& text, const char* serverVersion, const IKwSsh2DirectionNames& out,
+                              const IKwSsh2DirectionNames& in);
+// The same for an engine: its server version and the names its transport
+// published (safe while a re-key replaces the algorithm objects).
 void BuildSsh2SessionInfoText(IKwByteString& text, const IKwSSH_v2_TransportLayer& engine);
 
 }  // namespace qvn

@@ -22,15 +22,12 @@
 #include "ssh/forward/socks_server.h"
 #include "ssh/codec/ssh_reader.h"
 #include "ssh/codec/ssh_writer.h"
-#include "ssh/userauth/ssh2_userauth_wire.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 
 namespace qvn {
 
 namespace {
 
-constexpr uint8_t kMsgGlobalRequest = 80;
-constexpr uint8_t kMsgRequestSuccess = 81;
-constexpr uint8_t kMsgRequestFailure = 82;
 constexpr uint32_t kOpenConnectFailed = 2;
 // How long Stop lets a blocked sender finish its packet before it shuts the
 // gateway socket down under it.
@@ -207,7 +204,7 @@ void IKwSSH_v2_PortForward::RequestPresetPorts() {
   w.PutBool(true);
   const uint8_t* reply = nullptr;
   int32_t n = 0;
-  if (!SendPayloadAndWait(*this, payload, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
+  if (!SendPayloadAndWait(payload, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
   if (reply[0] != kMsgRequestSuccess || n <= 1) return;
   std::vector<IKwPresetPort> entries;
   if (!ParsePresetPortsReply(reply + 1, size_t(n) - 1, entries)) return;
@@ -242,9 +239,7 @@ void IKwSSH_v2_PortForward::StartLocalListeners() {
         continue;
       }
     } else {
-      address = htonl(localMappings_->defaultBindAddress);
-      if (address == htonl(INADDR_ANY) && !(localMappings_->flags & IKwPortMappingList::kAllowOtherHosts))
-        address = htonl(INADDR_LOOPBACK);
+      address = htonl(localMappings_->EffectiveBindAddress());
     }
     auto listener = std::make_shared<IKwListenerNode>();
     listener->mapping = m;
@@ -578,7 +573,7 @@ void IKwSSH_v2_PortForward::RequestRemoteForwards() {
     w.PutUint32(uint32_t(m->localPort));
     const uint8_t* reply = nullptr;
     int32_t n = 0;
-    if (!SendPayloadAndWait(*this, payload, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
+    if (!SendPayloadAndWait(payload, {kMsgRequestSuccess, kMsgRequestFailure}, &reply, &n)) return;
     if (reply[0] == kMsgRequestSuccess) {
       if (m->localPort == 0 && n >= 5) m->localPort = int32_t(LoadUint32(reply + 1));
     } else {

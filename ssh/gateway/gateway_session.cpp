@@ -1,5 +1,7 @@
 #include "ssh/gateway/gateway_session.h"
 
+#include "ssh/connection/ssh2_session_info.h"
+
 namespace qvn {
 
 IKwGatewaySession::IKwGatewaySession()
@@ -58,6 +60,20 @@ bool IKwGatewaySession::IsConnected() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
   if (state_->ssh2Engine) return !state_->ssh2Engine->IsClosed();
   return state_->socket && !state_->socket->IsShutDown();
+}
+
+bool IKwGatewaySession::GetSessionInfoText(IKwByteString& text) const {
+  std::shared_ptr<IKwSSH_v2_PortForward> engine = state_->Engine();
+  if (!engine) {
+    text.Empty();
+    return false;
+  }
+  // The server's version line was written before the engine was published
+  // (under the state's lock); the engine's own pointer to it is set on the
+  // session thread.
+  BuildSsh2SessionInfoText(text, state_->settings.connectionParams.V_S.GetString(), engine->OutgoingNames(),
+                           engine->IncomingNames());
+  return true;
 }
 
 void IKwGatewaySession::SetSsh2EngineFactory(Ssh2EngineFactory factory) {

@@ -54,6 +54,10 @@ class IKwGatewaySession {
   // before the engine exists, an open gateway socket.
   bool IsConnected() const;
   bool IsStopped() const { return state_->stopFlag.load(); }
+  // The session information of the running engine (protocol, server
+  // version, each direction's algorithms); false, text empty, before the
+  // engine exists. Safe on any thread while the session thread re-keys.
+  bool GetSessionInfoText(IKwByteString& text) const;
 
   // Filled by the profile reader and the application before StartThread.
   IKwSessionSettings& settings;

@@ -9,7 +9,7 @@
 #include "ssh/kex/dh_group.h"
 #include "ssh/kex/dh_messages.h"
 #include "ssh/session/session_callback.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 #include "ssh/kex/ssh2_key_derivation.h"
 #include "ssh/kex/ssh2_key_set.h"
 #include "ssh/codec/ssh2_mpint.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ssh/algorithms/ssh2_algorithm_names.h"
-#include "ssh/kex/ssh2_kex_messages.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 #include "ssh/codec/ssh_reader.h"
 #include "ssh/codec/ssh_writer.h"
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/byte_string.h"
 #include "ssh/session/session_callback.h"
@@ -25,6 +26,10 @@ struct IKwConnectionParams {
   const char* clientId = nullptr;  // the constant kClientId; never freed
   IKwSessionCallback callback = nullptr;
   void* callbackUserData = nullptr;
+  // Keeps what callbackUserData points to alive for as long as the
+  // session's threads may call the callback: the session's shared state
+  // holds it, and that state outlives a thread that a timed join gave up on.
+  std::shared_ptr<void> callbackOwner;
   // Set when the session is being destroyed: from then on no event is
   // delivered, so the ending thread never waits for a window that is gone.
   std::atomic<bool> eventsMuted{false};
@@ -51,8 +56,10 @@ struct IKwSessionSettings {
   IKwSsh1Prefs ssh1Prefs;
   IKwSsh2AlgorithmPrefs ssh2Prefs;
   IKwConnectionParams connectionParams;
-  // Borrowed from the application; null for a direct connection.
-  const IKwProxySettings* proxy = nullptr;
+  // Shared with the application, which may load new options while a
+  // thread that a timed join gave up on still reads these; null for a
+  // direct connection.
+  std::shared_ptr<const IKwProxySettings> proxy;
 
   // Connection parameters first, then the preference texts.
   void Release();

@@ -15,6 +15,12 @@ char* CopyText(const char* text) {
 
 }  // namespace
 
+uint32_t IKwPortMappingList::EffectiveBindAddress() const {
+  constexpr uint32_t kLoopback = 0x7F000001;
+  if (defaultBindAddress == 0 && !(flags & kAllowOtherHosts)) return kLoopback;
+  return defaultBindAddress;
+}
+
 IKwPortMapping* IKwPortMappingList::AddMapping(const char* destinationHost, int32_t localPort,
                                                int32_t destinationPort, bool preset) {
   auto* node = new (std::nothrow) IKwPortMapping();

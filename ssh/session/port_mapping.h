@@ -38,6 +38,11 @@ struct IKwPortMappingList {
   // The first listening node (last error 0) on that port whose bind text
   // equals the address; a null address or a node without one counts as equal.
   IKwPortMapping* FindMapping(const char* address, int32_t port) const;
+  // The address (host byte order) that mappings without a bind text of
+  // their own listen on: the default, except that "any address" means the
+  // loopback address unless other hosts are allowed, so a display choice
+  // never opens a port (a SOCKS server among them) to the network.
+  uint32_t EffectiveBindAddress() const;
   // Reverses the node order (the profile reader pushes, then reverses, so the
   // list holds the file's order).
   void Reverse();

@@ -16,7 +16,9 @@ namespace qvn {
 inline constexpr uint32_t kOptionLoginAgent = 0x1;  // bit 0 of optionFlags
 
 struct IKwAppOptions {
-  std::unique_ptr<IKwProxySettings> proxySettings;  // none = direct connection
+  // None = direct connection. Each session shares the record it was
+  // started with; loading the options again makes a new one.
+  std::shared_ptr<IKwProxySettings> proxySettings;
   uint32_t optionFlags = 0;
 };
 

@@ -13,15 +13,12 @@
 #include "ssh/crypto/crypto_engine.h"
 #include "ssh/session/session_callback.h"
 #include "ssh/codec/ssh_writer.h"
+#include "ssh/transport/ssh2_message_numbers.h"
 
 namespace qvn {
 
 namespace {
 
-constexpr uint8_t kMsgDisconnect = 1;
-constexpr uint8_t kMsgIgnore = 2;
-constexpr uint8_t kMsgNewKeys = 21;
-constexpr uint8_t kMsgChannelFailure = 100;
 constexpr uint32_t kDisconnectByApplication = 11;
 
 // The receive buffer: room for the largest usual packets and what follows
@@ -33,7 +30,8 @@ constexpr size_t kReceiveChunk = 64 * 1024;
 // transport messages other than the service request and accept, and the
 // key-exchange messages.
 bool AllowedDuringKeyExchange(uint8_t message) {
-  return (message >= 1 && message <= 49) && message != 5 && message != 6;
+  return (message >= 1 && message <= 49) && message != kMsgServiceRequest &&
+         message != kMsgServiceAccept;
 }
 
 }  // namespace
@@ -86,6 +84,36 @@ void IKwSSH_v2_TransportLayer::Close() {
   kexDone_.Set();
 }
 
+namespace {
+
+IKwSsh2DirectionNames NamesOf(const IKwSsh2DirectionKeys& keys) {
+  IKwSsh2DirectionNames names;
+  if (keys.cipher && keys.cipher->GetName()) names.cipher = keys.cipher->GetName();
+  if (keys.mac && keys.mac->GetName()) names.mac = keys.mac->GetName();
+  if (keys.compression && keys.compression->GetName()) names.compression = keys.compression->GetName();
+  IKwWideString text;
+  if (DescribeCipherEngine(keys.cipher.get(), text)) names.cipherEngine = text.GetString();
+  if (DescribeMacEngine(keys.mac.get(), text)) names.macEngine = text.GetString();
+  return names;
+}
+
+}  // namespace
+
+IKwSsh2DirectionNames IKwSSH_v2_TransportLayer::OutgoingNames() const {
+  std::lock_guard<std::mutex> lock(namesLock_);
+  return outNames_;
+}
+
+IKwSsh2DirectionNames IKwSSH_v2_TransportLayer::IncomingNames() const {
+  std::lock_guard<std::mutex> lock(namesLock_);
+  return inNames_;
+}
+
+void IKwSSH_v2_TransportLayer::PublishNames(IKwSsh2DirectionNames& slot, IKwSsh2DirectionNames names) {
+  std::lock_guard<std::mutex> lock(namesLock_);
+  slot = std::move(names);
+}
+
 void IKwSSH_v2_TransportLayer::Reset() {
   Close();
   {
@@ -99,6 +127,8 @@ void IKwSSH_v2_TransportLayer::Reset() {
   }
   in_ = IKwSsh2DirectionKeys();
   inSequence_ = 0;
+  PublishNames(outNames_, IKwSsh2DirectionNames());
+  PublishNames(inNames_, IKwSsh2DirectionNames());
   pendingKeySet.reset();
   hostKey.reset();
   sessionId.Release();
@@ -292,6 +322,7 @@ bool IKwSSH_v2_TransportLayer::SendNewKeysLocked(IKwSsh2DirectionKeys outgoing) 
   if (!p) return false;
   p[0] = kMsgNewKeys;
   if (!SendBuilt(scratch_)) return false;
+  PublishNames(outNames_, NamesOf(outgoing));
   out_ = std::move(outgoing);
   holding_ = false;
   while (!kept_.empty()) {
@@ -306,6 +337,7 @@ bool IKwSSH_v2_TransportLayer::SendNewKeysLocked(IKwSsh2DirectionKeys outgoing) 
 }
 
 void IKwSSH_v2_TransportLayer::ActivateIncomingKeys(IKwSsh2DirectionKeys incoming) {
+  PublishNames(inNames_, NamesOf(incoming));
   in_ = std::move(incoming);
   SetFlags(kSsh2KeysActive);
 }

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "foundation/byte_string.h"
 #include "platform/socket.h"
@@ -67,6 +68,19 @@ struct IKwSsh2DirectionKeys {
   std::unique_ptr<IKwSSH_v2_Cipher> cipher;
   std::unique_ptr<IKwSSH_v2_MAC> mac;
   std::unique_ptr<IKwSSH_v2_Compression> compression;
+};
+
+// What the session information shows of one direction: the algorithm
+// names, and the provider of the cryptographic engine that does the work
+// ("AES: name", "SHA1: name"; empty when the built-in library does). Kept
+// apart from the algorithm objects, which a re-key replaces and frees on
+// the session thread while the user interface may be reading.
+struct IKwSsh2DirectionNames {
+  std::string cipher = "none";
+  std::string mac = "none";
+  std::string compression = "none";
+  std::u16string cipherEngine;
+  std::u16string macEngine;
 };
 
 class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
@@ -166,6 +180,10 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   uint32_t IncomingSequence() const { return inSequence_; }
   const IKwSsh2DirectionKeys& Outgoing() const { return out_; }
   const IKwSsh2DirectionKeys& Incoming() const { return in_; }
+  // Copies of the names in use (any thread), updated as each direction's
+  // keys switch.
+  IKwSsh2DirectionNames OutgoingNames() const;
+  IKwSsh2DirectionNames IncomingNames() const;
   const std::shared_ptr<SharedSocket>& Socket() const { return socket_; }
   IKwConnectionParams* ConnectionParams() const { return params_; }
 
@@ -222,6 +240,12 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   size_t rxCapacity_ = 0;
   size_t rxStart_ = 0;
   size_t rxEnd_ = 0;
+
+  void PublishNames(IKwSsh2DirectionNames& slot, IKwSsh2DirectionNames names);
+
+  mutable std::mutex namesLock_;
+  IKwSsh2DirectionNames outNames_;
+  IKwSsh2DirectionNames inNames_;
 
   Event kexDone_{Event::Reset::kManual, true};
   std::mutex failureLock_;

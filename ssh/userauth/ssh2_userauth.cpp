@@ -40,7 +40,7 @@ int RequestUserAuthService(IKwSSH_v2_CLI& engine) {
   w.PutString(kUserAuthService);
   const uint8_t* reply = nullptr;
   int32_t replyLength = 0;
-  if (!SendPayloadAndWait(engine, payload, {kMsgServiceAccept}, &reply, &replyLength)) return 0;
+  if (!engine.SendPayloadAndWait(payload, {kMsgServiceAccept}, &reply, &replyLength)) return 0;
   SshReader r(reply + 1, size_t(replyLength - 1));
   std::string_view name;
   return r.ReadString(name) && name == kUserAuthService ? 1 : 0;
@@ -55,7 +55,7 @@ int ProbeUserAuthNone(IKwSSH_v2_CLI& engine, const char* user, int32_t userLengt
   BeginUserAuthRequest(w, user, userLength, "none");
   const uint8_t* reply = nullptr;
   int32_t replyLength = 0;
-  if (!SendPayloadAndWait(engine, payload, {kMsgUserauthSuccess, kMsgUserauthFailure}, &reply, &replyLength))
+  if (!engine.SendPayloadAndWait(payload, {kMsgUserauthSuccess, kMsgUserauthFailure}, &reply, &replyLength))
     return 0;
   if (reply[0] == kMsgUserauthSuccess) {
     if (authenticated) *authenticated = true;

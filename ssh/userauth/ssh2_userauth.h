@@ -15,28 +15,11 @@
 #include <string_view>
 
 #include "foundation/byte_string.h"
+#include "ssh/userauth/ssh2_userauth_method.h"
 
 namespace qvn {
 
 class IKwSSH_v2_CLI;
-
-// One user-authentication method; created for one attempt and deleted
-// after it.
-class IKwSSH_v2_UserAuth {
- public:
-  IKwSSH_v2_UserAuth() = default;
-  IKwSSH_v2_UserAuth(const IKwSSH_v2_UserAuth&) = delete;
-  IKwSSH_v2_UserAuth& operator=(const IKwSSH_v2_UserAuth&) = delete;
-
-  // The wire name; none in the base class.
-  virtual const char* GetName() const { return nullptr; }
-  virtual ~IKwSSH_v2_UserAuth() = default;
-  // Runs the method to its end: 1 success, 0 failure.
-  virtual int Authenticate(IKwSSH_v2_CLI& engine) {
-    (void)engine;
-    return 0;
-  }
-};
 
 // "password", "keyboard-interactive", "publickey" or "hostbased" (ASCII
 // case ignored); none for any other name.

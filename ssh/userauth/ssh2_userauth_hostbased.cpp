@@ -27,7 +27,7 @@ int IKwSSH_v2_UserAuth_hostbased::TryKey(IKwSSH_v2_CLI& engine, IKwPublicKeyFile
   if (!AppendSignature(engine, publicKey, privateKey, request)) return 0;
   const uint8_t* reply = nullptr;
   int32_t replyLength = 0;
-  if (!SendPayloadAndWait(engine, request, {kMsgUserauthSuccess, kMsgUserauthFailure}, &reply, &replyLength))
+  if (!engine.SendPayloadAndWait(request, {kMsgUserauthSuccess, kMsgUserauthFailure}, &reply, &replyLength))
     return 0;
   return reply[0] == kMsgUserauthSuccess ? 1 : 0;
 }

@@ -107,7 +107,7 @@ int RunKeyboardInteractiveExchange(IKwKbdIntState& state, IKwSSH_v2_CLI& engine,
   for (;;) {
     const uint8_t* reply = nullptr;
     int32_t replyLength = 0;
-    if (!SendPayloadAndWait(engine, packet, {kMsgUserauthSuccess, kMsgUserauthFailure, kMsgUserauthMethodReply},
+    if (!engine.SendPayloadAndWait(packet, {kMsgUserauthSuccess, kMsgUserauthFailure, kMsgUserauthMethodReply},
                             &reply, &replyLength)) {
       state.stop = true;
       return 0;

@@ -43,7 +43,7 @@ bool SendPasswordRequest(IKwSSH_v2_CLI& engine, const char* user, int32_t userLe
   w.PutBool(newPassword != nullptr);
   w.PutString(password ? password : "", password && passwordLength > 0 ? size_t(passwordLength) : 0);
   if (newPassword) w.PutString(newPassword->GetString(), size_t(newPassword->length));
-  return SendPayloadAndWait(engine, payload, {kMsgUserauthSuccess, kMsgUserauthFailure, kMsgUserauthMethodReply},
+  return engine.SendPayloadAndWait(payload, {kMsgUserauthSuccess, kMsgUserauthFailure, kMsgUserauthMethodReply},
                             reply, replyLength);
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "foundation/byte_string.h"
-#include "ssh/userauth/ssh2_userauth.h"
+#include "ssh/userauth/ssh2_userauth_method.h"
 
 namespace qvn {
 

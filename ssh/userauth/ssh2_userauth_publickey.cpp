@@ -225,7 +225,7 @@ int IKwSSH_v2_UserAuth_publickey::TryKey(IKwSSH_v2_CLI& engine, IKwPublicKeyFile
   build(query, false);
   const uint8_t* reply = nullptr;
   int32_t replyLength = 0;
-  if (!SendPayloadAndWait(engine, query, {kMsgUserauthSuccess, kMsgUserauthFailure, kMsgUserauthMethodReply},
+  if (!engine.SendPayloadAndWait(query, {kMsgUserauthSuccess, kMsgUserauthFailure, kMsgUserauthMethodReply},
                           &reply, &replyLength))
     return 0;
   if (reply[0] == kMsgUserauthSuccess) return 1;
@@ -245,7 +245,7 @@ int IKwSSH_v2_UserAuth_publickey::TryKey(IKwSSH_v2_CLI& engine, IKwPublicKeyFile
   IKwByteString signedRequest;
   build(signedRequest, true);
   if (!AppendSignature(engine, publicKey, privateKey, signedRequest)) return 0;
-  if (!SendPayloadAndWait(engine, signedRequest, {kMsgUserauthSuccess, kMsgUserauthFailure}, &reply, &replyLength))
+  if (!engine.SendPayloadAndWait(signedRequest, {kMsgUserauthSuccess, kMsgUserauthFailure}, &reply, &replyLength))
     return 0;
   return reply[0] == kMsgUserauthSuccess ? 1 : 0;
 }

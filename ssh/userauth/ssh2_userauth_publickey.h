@@ -19,7 +19,7 @@
 #include "foundation/wide_string.h"
 #include "ssh/keys/private_key_file.h"
 #include "ssh/keys/public_key_file.h"
-#include "ssh/userauth/ssh2_userauth.h"
+#include "ssh/userauth/ssh2_userauth_method.h"
 
 namespace qvn {
 

@@ -142,7 +142,7 @@ TEST(WideString, LoadStringGrowsToTheTextAndShrinksExactly) {
   EXPECT_EQ(Text(small), u"Session Info");
   EXPECT_EQ(small.capacity, 12);
   IKwWideString missing;
-  EXPECT_EQ(std::u16string(missing.LoadString(1)), u"");
+  EXPECT_EQ(std::u16string(missing.LoadString(0xFFFFFFF0u)), u"");
 }
 
 TEST(ByteString, AssignWideConvertsCompletelyIntoExactBuffer) {

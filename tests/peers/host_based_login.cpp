@@ -30,7 +30,10 @@ HostBasedLogin::HostBasedLogin(const std::string& account, const std::string& cl
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   home_ = pw->pw_dir;
+  // sshd reads the folder as the account: made (or left) by root, it
+  // would be unreadable to it.
   mkdir((home_ + "/.ssh").c_str(), 0700);
+  if (chown((home_ + "/.ssh").c_str(), pw->pw_uid, pw->pw_gid) != 0) return;
   std::ofstream shosts(home_ + "/.shosts", std::ios::trunc);
   shosts << clientHost << " " << account << "\n";
   std::ofstream knownHosts(home_ + "/.ssh/known_hosts", std::ios::trunc);

@@ -42,7 +42,8 @@ std::unique_ptr<IKwGatewaySession> MakeSession(const Gateway& gw, EventRecorder&
   auto s = std::make_unique<IKwGatewaySession>();
   s->settings.connectionParams.host.AssignCString(gw.host.c_str());
   s->settings.connectionParams.port = gw.port;
-  s->settings.proxy = proxy;
+  // The test's record outlives the session: shared without an owner.
+  s->settings.proxy = std::shared_ptr<const IKwProxySettings>(std::shared_ptr<void>(), proxy);
   GatewayTimeouts t;
   t.connectMs = 20000;
   t.proxyStepMs = 20000;
@@ -411,14 +412,21 @@ TEST(GatewaySession, DestructorIsBoundedAndNeverFreesWhatTheThreadUses) {
     };
     auto s = MakeSession({"127.0.0.1", server.port()}, events);
     s->SetSsh2EngineFactory(BlockingEngine::Factory(probe, true));
+    // What the callback's user data points to, shared with the session.
+    auto callbackData = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = callbackData;
+    s->settings.connectionParams.callbackOwner = std::move(callbackData);
     ASSERT_TRUE(s->StartThread());
     ASSERT_TRUE(inEvent->Wait(20000));
     auto destroyed = std::async(std::launch::async, [&s] { s.reset(); });
     ASSERT_EQ(destroyed.wait_for(20s), std::future_status::ready);  // no deadlock
     EXPECT_FALSE(probe->destroyed.IsSet());  // still used by the running thread
+    EXPECT_FALSE(watch.expired());           // and so is the callback's data
     size_t before = events.Lines().size();
     answer->Set();
     EXPECT_TRUE(probe->destroyed.Wait(20000));  // freed when the thread ended
+    for (int i = 0; i < 200 && !watch.expired(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(watch.expired());
     // The event in progress completes; none is delivered after it.
     std::vector<std::string> lines = events.Lines();
     EXPECT_EQ(lines.size(), before + 1);

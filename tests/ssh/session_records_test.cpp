@@ -131,6 +131,26 @@ TEST(PortMappingList, AddFindReverseAndFree) {
   EXPECT_EQ(list.first, nullptr);
 }
 
+TEST(PortMappingList, AnyAddressListensOnLoopbackUnlessOtherHostsAreAllowed) {
+  struct Case {
+    uint32_t address;
+    uint8_t flags;
+    uint32_t bound;
+  } cases[] = {
+      {0, 0, 0x7F000001},
+      {0, IKwPortMappingList::kUseServerPresetPorts, 0x7F000001},
+      {0, IKwPortMappingList::kAllowOtherHosts, 0},
+      {0x0A000001, 0, 0x0A000001},
+      {0x7F000001, 0, 0x7F000001},
+  };
+  for (const Case& c : cases) {
+    IKwPortMappingList list;
+    list.defaultBindAddress = c.address;
+    list.flags = c.flags;
+    EXPECT_EQ(list.EffectiveBindAddress(), c.bound) << c.address << " " << int(c.flags);
+  }
+}
+
 TEST(ProxySettings, SetKeepsOnlyNonEmptyTextsAndNamesTheProxy) {
   IKwProxySettings p;
   p.Set("proxy.example", kProxySocks5UserPassword, 1080, "", "alice", "");
