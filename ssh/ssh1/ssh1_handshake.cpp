@@ -44,6 +44,7 @@ bool IKwSSH_v1::RequestCompression() {
     inflate_ = std::move(inflate);
     std::lock_guard<std::mutex> lock(sendLock_);
     deflate_ = std::move(deflate);
+    compressionActive_.store(true);
     return true;
   }
   if (IsClosed()) return false;

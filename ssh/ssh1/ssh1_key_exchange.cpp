@@ -108,6 +108,7 @@ bool IKwSSH_v1::ExchangeSessionKey() {
   {
     // Every later packet, in both directions, is enciphered.
     std::lock_guard<std::mutex> lock(sendLock_);
+    cipherName_.store(cipher->GetName());
     cipher_ = std::move(cipher);
   }
   if (!WaitForMessage(&length, &payload, kSsh1SmsgSuccess)) return false;

@@ -8,12 +8,12 @@
 
 namespace qvn {
 
-void BuildSsh1SessionInfoText(IKwByteString& text, const IKwSSH_v1& engine) {
+void BuildSsh1SessionInfoText(IKwByteString& text, const char* serverVersion, const IKwSSH_v1& engine) {
   text.Empty();
   text.Append("> Protocol :\nSSH1 (");
-  if (const IKwConnectionParams* params = engine.ConnectionParams()) text.Append(params->V_S.GetString());
+  if (serverVersion) text.Append(serverVersion);
   text.Append(")\n> Cipher :\n");
-  if (const IKwSSH_v1_Cipher* cipher = engine.Cipher()) text.Append(cipher->GetName());
+  if (const char* cipher = engine.CipherName()) text.Append(cipher);
   text.Append("\n> Compression Level :\n");
   const IKwSsh1Prefs* prefs = engine.Prefs();
   if (prefs && prefs->compressionLevel != 0 && engine.CompressionActive()) {

@@ -9,6 +9,8 @@ namespace qvn {
 
 class IKwSSH_v1;
 
-void BuildSsh1SessionInfoText(IKwByteString& text, const IKwSSH_v1& engine);
+// The server's version line is the session's V_S (the engine only points
+// to it); any thread.
+void BuildSsh1SessionInfoText(IKwByteString& text, const char* serverVersion, const IKwSSH_v1& engine);
 
 }  // namespace qvn

@@ -50,16 +50,20 @@ void IKwSSH_v1::Attach(std::shared_ptr<SharedSocket> socket, IKwSsh1Prefs* prefs
     // ones (an open, a close) until the gateway's delayed ACK.
     const int one = 1;
     ::setsockopt(socket_->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    attached_.store(socket_.get());
+    // A Disconnect that came first shuts it down at once.
+    if (Flags() & kSsh1Closed) socket_->Shutdown();
   }
 }
 
 bool IKwSSH_v1::IsClosed() const {
-  return !socket_ || socket_->IsShutDown() || (Flags() & kSsh1Closed) != 0;
+  const SharedSocket* s = attached_.load();
+  return !s || s->IsShutDown() || (Flags() & kSsh1Closed) != 0;
 }
 
 void IKwSSH_v1::Close() {
   SetFlags(kSsh1Closed);
-  if (socket_) socket_->Shutdown();
+  if (SharedSocket* s = attached_.load()) s->Shutdown();
 }
 
 int32_t IKwSSH_v1::Notify(int32_t code, intptr_t data) const { return params_ ? params_->Notify(code, data) : 0; }
@@ -323,7 +327,7 @@ void IKwSSH_v1::RunMainLoop() {
 
 void IKwSSH_v1::Disconnect(const char* text, int32_t code) {
   if (disconnected_.exchange(true)) return;
-  if (socket_) {
+  if (attached_.load()) {
     // A sender blocked on a gateway that no longer reads holds the send
     // lock; give it a moment, then break its send so this cannot hang.
     std::unique_lock<std::mutex> lock(sendLock_, std::defer_lock);

@@ -141,9 +141,10 @@ class IKwSSH_v1 : public IKwKeepAliveLink {
   IKwConnectionParams* ConnectionParams() const { return params_; }
   IKwSsh1Prefs* Prefs() const { return prefs_; }
   const std::shared_ptr<SharedSocket>& Socket() const { return socket_; }
-  // The cipher in use, null before the session key.
-  const IKwSSH_v1_Cipher* Cipher() const { return cipher_.get(); }
-  bool CompressionActive() const { return deflate_ && inflate_; }
+  // The cipher in use ("des", "3des", "blowfish"), null before the session
+  // key; any thread.
+  const char* CipherName() const { return cipherName_.load(); }
+  bool CompressionActive() const { return compressionActive_.load(); }
   Ssh1ReadFault LastReadFault() const { return readFault_; }
   const uint8_t (&SessionId() const)[16] { return sessionId_; }
 
@@ -178,6 +179,9 @@ class IKwSSH_v1 : public IKwKeepAliveLink {
   bool AskAboutSmallKeys(int hostBits, int serverBits);
 
   std::shared_ptr<SharedSocket> socket_;
+  // The same socket for other threads (Stop, IsClosed) while Attach may
+  // still be setting it; never changes once set.
+  std::atomic<SharedSocket*> attached_{nullptr};
   IKwSsh1Prefs* prefs_ = nullptr;
   IKwConnectionParams* params_ = nullptr;
   std::atomic<uint16_t> flags_{0};
@@ -203,6 +207,8 @@ class IKwSSH_v1 : public IKwKeepAliveLink {
   size_t rxEnd_ = 0;
   Ssh1ReadFault readFault_ = Ssh1ReadFault::kNone;
 
+  std::atomic<const char*> cipherName_{nullptr};
+  std::atomic<bool> compressionActive_{false};
   uint8_t sessionId_[16] = {};
   uint8_t sessionKey_[32] = {};
 };
