@@ -393,6 +393,9 @@ class Connection:
         payload = body[padding:-4]
         if self.inflate:
             payload = self.inflate.decompress(payload)
+        if payload[0] == MSG_DISCONNECT:
+            log("DISCONNECT " + Reader(payload[1:]).string().decode("utf-8", "replace"))
+            raise EOFError("disconnect")
         return payload[0], payload[1:]
 
     def send_packet(self, kind, data=b""):
@@ -530,9 +533,6 @@ class Connection:
             r = Reader(data)
             if kind in (MSG_IGNORE, MSG_DEBUG):
                 continue
-            if kind == MSG_DISCONNECT:
-                log("DISCONNECT " + r.string().decode("utf-8", "replace"))
-                raise EOFError("disconnect")
             if kind == CMSG_AUTH_PASSWORD and 3 in allowed:
                 # A C string, as servers read it: clients may pad it with
                 # zero bytes to hide its length.
@@ -579,9 +579,6 @@ class Connection:
             r = Reader(data)
             if kind in (MSG_IGNORE, MSG_DEBUG, CMSG_WINDOW_SIZE):
                 continue
-            if kind == MSG_DISCONNECT:
-                log("DISCONNECT " + r.string().decode("utf-8", "replace"))
-                raise EOFError("disconnect")
             if kind == CMSG_REQUEST_COMPRESSION:
                 level = r.u32()
                 ok = self.config.get("compression", "accept") == "accept" and 1 <= level <= 9
@@ -627,9 +624,6 @@ class Connection:
                 log("IGNORE %.2f" % (time.monotonic() - START))
             elif kind == MSG_DEBUG or kind == CMSG_STDIN_DATA or kind == CMSG_WINDOW_SIZE:
                 pass
-            elif kind == MSG_DISCONNECT:
-                log("DISCONNECT " + r.string().decode("utf-8", "replace"))
-                return
             elif kind == CMSG_EXIT_CONFIRMATION:
                 log("EXIT_CONFIRMATION")
                 return
