@@ -10,6 +10,15 @@
 // TCP back-pressure on the gateway connection is then the flow control, and
 // no byte is ever dropped while the local client still reads.
 //
+// Closing: each side's CHANNEL_CLOSE says it sends nothing more, and the
+// other side's CLOSE_CONFIRMATION that it took that in. We send CLOSE when
+// the local client has sent all it will; the server's CLOSE is the end of
+// its data: once everything before it reached the client, the client's
+// socket is shut for writing and the confirmation goes out, while the
+// client's own data still flows until it ends. The channel is done when
+// both have happened, so a half-closed connection loses nothing in either
+// direction.
+//
 // Ownership: records are held by shared_ptr. The list holds one reference
 // while the channel number is valid on the wire; the channel's thread holds
 // another for as long as it runs, so a removal never frees what a thread
@@ -30,7 +39,9 @@ namespace qvn {
 
 // Our side's state bits.
 inline constexpr uint8_t kSsh1ChannelConfirmed = 0x01;
+inline constexpr uint8_t kSsh1ChannelOpenSent = 0x02;
 inline constexpr uint8_t kSsh1ChannelCloseSent = 0x04;
+inline constexpr uint8_t kSsh1ChannelConfirmationSent = 0x08;
 inline constexpr uint8_t kSsh1ChannelRefused = 0x80;
 // The server's side.
 inline constexpr uint8_t kSsh1PeerCloseReceived = 0x04;

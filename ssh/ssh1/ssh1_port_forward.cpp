@@ -25,8 +25,6 @@ namespace qvn {
 
 namespace {
 
-// Our channel state: the PORT_OPEN went out (an SMSG_FAILURE may answer it).
-constexpr uint8_t kSsh1ChannelOpenSent = 0x02;
 constexpr int64_t kRemoteConnectMs = 30000;
 // How often a session thread paused by a slow local client looks whether
 // the session still runs.
@@ -205,8 +203,26 @@ bool IKwSSH_v1_PortForward::SendChannelClose(IKwSsh1Channel& channel) {
 void IKwSSH_v1_PortForward::EndUnconfirmed(const std::shared_ptr<IKwSsh1Channel>& channel, int socksVersion) {
   channel->SetState(kSsh1ChannelCloseSent);
   if (channel->ClaimOpenReply()) SendSocksFailure(*channel->localSocket, socksVersion);
-  channel->MarkEnded();
-  channel->localSocket->Shutdown();
+  EndLocalSide(*channel);
+}
+
+bool IKwSSH_v1_PortForward::SendCloseConfirmation(IKwSsh1Channel& channel) {
+  if (!channel.SetState(kSsh1ChannelConfirmationSent)) return false;
+  return SendChannelMessage(kSsh1MsgChannelCloseConfirmation, channel.remoteId.load());
+}
+
+void IKwSSH_v1_PortForward::FinishIfDone(IKwSsh1Channel& channel) {
+  constexpr uint8_t kDone = kSsh1ChannelCloseSent | kSsh1ChannelConfirmationSent;
+  if ((channel.State() & kDone) == kDone) channels.RemoveChannel(channel.localId);
+}
+
+void IKwSSH_v1_PortForward::EndLocalSide(IKwSsh1Channel& channel) {
+  channel.MarkEnded();
+  // Nothing more can reach the client: a CLOSE the server sent, or sends
+  // from now on, is confirmed at once (whoever sees both ends first).
+  if (channel.PeerState() & kSsh1PeerCloseReceived) SendCloseConfirmation(channel);
+  FinishIfDone(channel);
+  channel.localSocket->Shutdown();
 }
 
 void IKwSSH_v1_PortForward::ServeLocal(const std::shared_ptr<IKwSsh1Channel>& channel,
@@ -233,6 +249,7 @@ void IKwSSH_v1_PortForward::ServeLocal(const std::shared_ptr<IKwSsh1Channel>& ch
     channel->ExpectOpenReply(SocksSuccessReply(socksVersion));
   }
   if (Stopping() || !SendPortOpen(*channel, host, port)) {
+    channel->SetState(kSsh1ChannelConfirmationSent);
     channels.RemoveChannel(channel->localId);
     EndUnconfirmed(channel, socksVersion);
     return;
@@ -241,7 +258,7 @@ void IKwSSH_v1_PortForward::ServeLocal(const std::shared_ptr<IKwSsh1Channel>& ch
   for (;;) {
     channel->wake.Reset();
     if (channel->State() & (kSsh1ChannelConfirmed | kSsh1ChannelRefused)) break;
-    if (Stopping() || IsClosed() || client.IsShutDown()) break;
+    if (Stopping() || IsClosed() || client.IsShutDown() || (channel->PeerState() & kSsh1PeerCloseReceived)) break;
     channel->wake.Wait(Deadline::Never());
   }
   if (!(channel->State() & kSsh1ChannelConfirmed) || (channel->State() & kSsh1ChannelRefused)) {
@@ -261,7 +278,7 @@ void IKwSSH_v1_PortForward::ServeServerOpened(const std::shared_ptr<IKwSsh1Chann
                          ConnectTcpHostOn(*channel->localSocket, host.c_str(), uint16_t(port), &stopEvent_,
                                           Deadline::AfterMs(kRemoteConnectMs));
   if (!connected || Stopping()) {
-    channel->SetState(kSsh1ChannelCloseSent);
+    channel->SetState(kSsh1ChannelCloseSent | kSsh1ChannelConfirmationSent);
     channels.RemoveChannel(channel->localId);
     SendChannelMessage(kSsh1MsgChannelOpenFailure, channel->remoteId.load());
     channel->MarkEnded();
@@ -273,8 +290,8 @@ void IKwSSH_v1_PortForward::ServeServerOpened(const std::shared_ptr<IKwSsh1Chann
   StoreUint32(data + 4, channel->localId);
   channel->SetState(kSsh1ChannelConfirmed);
   if (!SendMessage(kSsh1MsgChannelOpenConfirmation, data, sizeof(data))) {
-    channel->MarkEnded();
-    channel->localSocket->Shutdown();
+    channel->SetState(kSsh1ChannelCloseSent);
+    EndLocalSide(*channel);
     return;
   }
   Notify(kEventConnectionCount, kCountRemoteStarted);
@@ -285,6 +302,7 @@ void IKwSSH_v1_PortForward::ServeServerOpened(const std::shared_ptr<IKwSsh1Chann
 void IKwSSH_v1_PortForward::Relay(IKwSsh1Channel& channel) {
   SharedSocket& local = *channel.localSocket;
   bool localEof = false;
+  bool writeShut = false;
   // The wake event is drained only after poll() saw it set: every change is
   // checked again below after the drain, so nothing is missed.
   bool wakeSeen = true;
@@ -295,8 +313,13 @@ void IKwSSH_v1_PortForward::Relay(IKwSsh1Channel& channel) {
     if (!channel.FlushQueue()) break;  // the local client stopped taking data
     const uint32_t queued = channel.QueuedBytes();
     if (queued <= kSsh1ChannelQueueBound) channel.drained.Set();
-    // What the server sent before its CLOSE still goes to the client.
-    if (queued == 0 && (channel.PeerState() & kSsh1PeerCloseReceived)) break;
+    // The server's CLOSE: everything it sent before has reached the client.
+    if (queued == 0 && !writeShut && (channel.PeerState() & kSsh1PeerCloseReceived)) {
+      ::shutdown(local.fd(), SHUT_WR);
+      writeShut = true;
+      SendCloseConfirmation(channel);
+    }
+    if (writeShut && (channel.State() & kSsh1ChannelCloseSent)) break;  // both directions are done
     const bool canRead = !localEof && !(channel.State() & kSsh1ChannelCloseSent);
     const short events = short((canRead ? POLLIN : 0) | (queued ? POLLOUT : 0));
     pollfd fds[3] = {{events ? local.fd() : -1, events, 0}, {local.WakeFd(), POLLIN, 0}, {channel.wake.fd(), POLLIN, 0}};
@@ -332,10 +355,9 @@ void IKwSSH_v1_PortForward::Relay(IKwSsh1Channel& channel) {
   if (!IsClosed() && !Stopping()) {
     SendChannelClose(channel);
   } else {
-    channel.SetState(kSsh1ChannelCloseSent);
+    channel.SetState(kSsh1ChannelCloseSent | kSsh1ChannelConfirmationSent);
   }
-  channel.MarkEnded();
-  local.Shutdown();
+  EndLocalSide(channel);
 }
 
 // ------------------------------------------------------ remote forwards
@@ -412,7 +434,7 @@ bool IKwSSH_v1_PortForward::OnChannelMessage(const uint8_t* payload, int32_t len
       if (length >= 9) OnOpenConfirmation(*channel, LoadUint32(payload + 5));
       return true;
     case kSsh1MsgChannelOpenFailure:
-      channel->SetState(kSsh1ChannelRefused | kSsh1ChannelCloseSent);
+      channel->SetState(kSsh1ChannelRefused | kSsh1ChannelCloseSent | kSsh1ChannelConfirmationSent);
       channel->SetPeerState(kSsh1PeerCloseReceived);
       channels.RemoveChannel(channel->localId);
       channel->wake.Set();
@@ -425,11 +447,12 @@ bool IKwSSH_v1_PortForward::OnChannelMessage(const uint8_t* payload, int32_t len
       return true;
     }
     case kSsh1MsgChannelClose:
+      // The end of the server's data: its thread confirms once the client
+      // has all of it; a channel whose local side is gone confirms now.
       channel->SetPeerState(kSsh1PeerCloseReceived);
-      SendChannelMessage(kSsh1MsgChannelCloseConfirmation, channel->remoteId.load());
-      SendChannelClose(*channel);
-      channels.RemoveChannel(channel->localId);
+      if (channel->Ended()) SendCloseConfirmation(*channel);
       channel->wake.Set();
+      FinishIfDone(*channel);
       return true;
     default:
       // CLOSE_CONFIRMATION asks for nothing; the rest is not ours.
@@ -467,7 +490,7 @@ void IKwSSH_v1_PortForward::OnFailureMessage() {
   for (const auto& channel : channels.Snapshot()) {
     const uint8_t state = channel->State();
     if (channel->kind != 1 || !(state & kSsh1ChannelOpenSent) || (state & kSsh1ChannelConfirmed)) continue;
-    channel->SetState(kSsh1ChannelRefused | kSsh1ChannelCloseSent);
+    channel->SetState(kSsh1ChannelRefused | kSsh1ChannelCloseSent | kSsh1ChannelConfirmationSent);
     channels.RemoveChannel(channel->localId);
     channel->wake.Set();
   }

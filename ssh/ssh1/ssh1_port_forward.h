@@ -79,6 +79,13 @@ class IKwSSH_v1_PortForward : public IKwSSH_v1, public std::enable_shared_from_t
   void TrackThread(const std::shared_ptr<IKwSsh1Channel>& channel);
   bool SendPortOpen(IKwSsh1Channel& channel, const std::string& host, uint32_t port);
   bool SendChannelClose(IKwSsh1Channel& channel);
+  // Once per channel, whoever sees the server's CLOSE and the end of the
+  // local side last.
+  bool SendCloseConfirmation(IKwSsh1Channel& channel);
+  // The channel's number is released once both sides' CLOSEs were taken in.
+  void FinishIfDone(IKwSsh1Channel& channel);
+  // The local side has ended (the relay, a refusal, a stop).
+  void EndLocalSide(IKwSsh1Channel& channel);
   bool SendChannelMessage(uint8_t number, uint32_t recipient);
   void JoinAllThreads();
   bool Stopping() const { return host_.Stopping(); }

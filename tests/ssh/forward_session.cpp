@@ -10,8 +10,9 @@
 namespace qvn::test {
 
 ForwardSession::ForwardSession(int gatewayPort, const std::string& user, const std::string& password,
-                               int32_t protocolMode) {
-  settings_.homePath.Reassign(std::u16string(home_.path().begin(), home_.path().end()).c_str());
+                               int32_t protocolMode, const std::string& sharedHome)
+    : homePath_(sharedHome.empty() ? home_.path() : sharedHome) {
+  settings_.homePath.Reassign(std::u16string(homePath_.begin(), homePath_.end()).c_str());
   SetAppSettings(&settings_);
   session = std::make_unique<IKwGatewaySession>();
   events.Attach(*session);

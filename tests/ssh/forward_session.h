@@ -18,8 +18,10 @@ namespace qvn::test {
 
 class ForwardSession {
  public:
+  // sharedHome: a home folder another session uses too (known hosts, keys);
+  // empty: one of its own.
   ForwardSession(int gatewayPort, const std::string& user, const std::string& password,
-                 int32_t protocolMode = kProtocolSsh2Only);
+                 int32_t protocolMode = kProtocolSsh2Only, const std::string& sharedHome = "");
   ~ForwardSession();
 
   IKwPortMappingList& mappings() { return session->localMappings; }
@@ -57,7 +59,10 @@ class ForwardSession {
  public:
   // The SSH1 engine while it runs (null otherwise).
   std::shared_ptr<IKwSSH_v1_PortForward> Ssh1Engine() const;
-  const std::string& home() const { return home_.path(); }
+  const std::string& home() const { return homePath_; }
+
+ private:
+  std::string homePath_;
 };
 
 }  // namespace qvn::test
