@@ -748,6 +748,7 @@ class Channel:
         self.lock = threading.Lock()
         self.sent_close = False
         self.got_close = False
+        self.got_confirmation = False
         self.to_dest = 0
         self.cut = False
         cut = conn.config.get("close_after")
@@ -822,12 +823,13 @@ class Channel:
         self.maybe_done()
 
     def client_confirmed(self):
+        log("CONFIRMED %s %d" % (self.host, self.port))
+        self.got_confirmation = True
         self.maybe_done()
 
     def maybe_done(self):
-        # Both sides said they are done; a confirmation still on its way
-        # finds no channel and is dropped.
-        if self.sent_close and self.got_close:
+        # Both sides said they are done and our CLOSE was confirmed.
+        if self.sent_close and self.got_close and self.got_confirmation:
             self.conn.drop_channel(self.ours)
             try:
                 self.sock.close()
