@@ -1,5 +1,7 @@
 #include "foundation/gateway_address.h"
 
+#include <string>
+
 namespace qvn {
 namespace {
 
@@ -33,56 +35,77 @@ void Put(IKwWideString& field, Span s, bool trim) {
   if (trim) field.Trim();
 }
 
-}  // namespace
+// The parts of an address as spans of one text.
+struct AddressSpans {
+  Span scheme, user, password, host, port, path;
+  const char16_t* colon;  // start of the ":" run before the port, or the end of the host part
+};
 
-void IKwGatewayAddress::Parse(const char16_t* text, IKwGatewayAddress& out) {
-  IKwWideString copy(text);  // the fields may hold the caller's text; the copy is wiped when freed
-  Span rest{copy.GetString(), copy.GetString() + copy.length};
+AddressSpans SplitAddress(Span rest) {
   Span none{rest.begin, rest.begin};
+  AddressSpans out{none, none, none, none, none, none, nullptr};
 
   // scheme "://"
-  Span scheme = none;
   for (const char16_t* p = rest.begin; p + 2 < rest.end; ++p) {
     if (p[0] == u':' && p[1] == u'/' && p[2] == u'/') {
-      scheme = Span{rest.begin, p};
+      out.scheme = Span{rest.begin, p};
       rest.begin = SkipLead(p + 3, rest.end);
       break;
     }
   }
   // "/" path
-  Span path = none;
   if (const char16_t* slash = Find(rest, u'/')) {
-    path = Span{slash + 1, rest.end};
+    out.path = Span{slash + 1, rest.end};
     rest.end = slash;
   }
   // user [":" password] "@"
-  Span user = none;
-  Span password = none;
   if (const char16_t* at = FindLast(rest, u'@')) {
     Span userPart{rest.begin, at};
     rest.begin = SkipLead(at + 1, rest.end);
     if (const char16_t* colon = Find(userPart, u':')) {
-      user = Span{userPart.begin, colon};
-      password = Span{colon + 1, userPart.end};
+      out.user = Span{userPart.begin, colon};
+      out.password = Span{colon + 1, userPart.end};
     } else {
-      user = userPart;
+      out.user = userPart;
     }
-    if (user.begin == user.end) password = none;
+    if (out.user.begin == out.user.end) out.password = Span{out.user.begin, out.user.begin};
   }
   // ":" port, cut at the first ":" of the run that ends at the last one
-  Span port = none;
+  out.port = Span{rest.end, rest.end};
+  out.colon = rest.end;
   if (const char16_t* colon = FindLast(rest, u':')) {
-    port = Span{colon + 1, rest.end};
+    out.port = Span{colon + 1, rest.end};
     while (colon > rest.begin && colon[-1] == u':') --colon;
     rest.end = colon;
+    out.colon = colon;
   }
+  out.host = rest;
+  return out;
+}
 
-  Put(out.scheme, scheme, false);
-  Put(out.user, user, false);
-  Put(out.password, password, false);
-  Put(out.host, rest, true);
-  Put(out.port, port, true);
-  Put(out.path, path, false);
+}  // namespace
+
+void IKwGatewayAddress::Parse(const char16_t* text, IKwGatewayAddress& out) {
+  IKwWideString copy(text);  // the fields may hold the caller's text; the copy is wiped when freed
+  AddressSpans parts = SplitAddress(Span{copy.GetString(), copy.GetString() + copy.length});
+  bool hasPort = parts.colon != parts.port.begin;
+  Put(out.scheme, parts.scheme, false);
+  Put(out.user, parts.user, false);
+  Put(out.password, parts.password, false);
+  Put(out.host, parts.host, true);
+  Put(out.port, hasPort ? parts.port : Span{parts.port.end, parts.port.end}, true);
+  Put(out.path, parts.path, false);
+}
+
+IKwGatewayPortPlace LocateGatewayPort(const char16_t* text) {
+  const char16_t* base = text ? text : u"";
+  AddressSpans parts = SplitAddress(Span{base, base + std::char_traits<char16_t>::length(base)});
+  IKwGatewayPortPlace place;
+  place.present = parts.colon != parts.port.begin;
+  place.colon = int32_t(parts.colon - base);
+  place.portBegin = int32_t(parts.port.begin - base);
+  place.portEnd = int32_t(parts.port.end - base);
+  return place;
 }
 
 }  // namespace qvn

@@ -44,6 +44,12 @@ bool AtomicFileWriter::Open(const std::string& path, FileAccess access) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
+  // A file the user made read-only stays as it is, though its folder would
+  // let a new file be renamed over it.
+  if (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   size_t slash = path.find_last_of('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string folder = FolderOf(path);

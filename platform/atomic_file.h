@@ -32,7 +32,8 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   // Creates the temporary file next to path (UTF-8). False, with the last
-  // error set, when the folder does not take a new file.
+  // error set, when the folder does not take a new file, or when the target
+  // exists and may not be written (a read-only file is never replaced).
   bool Open(const std::string& path, FileAccess access = FileAccess::Default);
   // Appends bytes; loops over short writes. False (last error set) when the
   // disk refuses them; the writer is then failed and Commit gives false.

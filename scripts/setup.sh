@@ -10,7 +10,7 @@ BUILD_DIR="${BUILD_DIR:-$QVN_ROOT/build}"
 QVN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libssl-dev zlib1g-dev libpng-dev libgtest-dev libgmock-dev libwxgtk3.2-dev
-  xvfb xauth trayer xdotool dbus python3-gi gir1.2-glib-2.0
+  xvfb xauth trayer xdotool dbus python3-gi gir1.2-glib-2.0 libx11-dev
   openssl openssh-server openssh-client python3-paramiko python3-cryptography
   tinyproxy dante-server curl putty-tools openssh-client-ssh1
   clang libclang-rt-14-dev

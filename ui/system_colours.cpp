@@ -14,6 +14,8 @@ wxColour GetSysColor(int index) {
     case COLOR_GRAYTEXT: return wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
     case COLOR_BTNTEXT: return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
     case COLOR_BTNHIGHLIGHT: return wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
+    case COLOR_3DDKSHADOW: return wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW);
+    case COLOR_3DLIGHT: return wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
     case COLOR_INFOTEXT: return wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT);
     case COLOR_INFOBK: return wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK);
     case COLOR_WINDOW:

@@ -36,18 +36,9 @@ void ToAnsi(IKwByteString& out, const char16_t* text, int32_t n = -1) {
   if (text && n != 0) out.AssignWide(text, n, CP_ACP);
 }
 
-// BindIP: a dotted IPv4 address in host byte order; 127.0.0.1 for an
-// absent, empty or unreadable one, and for 255.255.255.255, which profiles
-// have always read as "no address" (inet_addr could not tell it from a
-// failure).
 uint32_t ReadBindAddress(const IKwXmlNode& local) {
-  const char16_t* text = local.GetAttribute(u"BindIP", nullptr);
-  if (!text || !text[0]) return kDefaultBindAddress;
-  IKwByteString ansi;
-  ToAnsi(ansi, text);
   uint32_t address = 0;
-  if (!ParseIPv4Address(ansi.GetString(), &address) || address == 0xFFFFFFFFu) return kDefaultBindAddress;
-  return ntohl(address);
+  return ParseBindAddress(local.GetAttribute(u"BindIP", nullptr), &address) ? address : kDefaultBindAddress;
 }
 
 // One Port element into the list; false when the entry is dropped.
@@ -74,6 +65,16 @@ bool AddPortEntry(const IKwXmlNode& port, IKwPortMappingList& list) {
 }
 
 }  // namespace
+
+bool ParseBindAddress(const char16_t* text, uint32_t* address) {
+  if (!text || !text[0]) return false;
+  IKwByteString ansi;
+  ToAnsi(ansi, text);
+  uint32_t network = 0;
+  if (!ParseIPv4Address(ansi.GetString(), &network) || network == 0xFFFFFFFFu) return false;
+  if (address) *address = ntohl(network);
+  return true;
+}
 
 bool ReadSessionProfile(const IKwProfileDisplay& window, IKwGatewaySession& session, const char16_t* path) {
   if (window.bindAddress) *window.bindAddress = kDefaultBindAddress;

@@ -39,6 +39,13 @@ struct IKwProfileDisplay {
 
 inline constexpr uint32_t kDefaultBindAddress = 0x7F000001;  // 127.0.0.1
 
+// A BindIP text as profiles are read: true, with the address in host byte
+// order, for a dotted IPv4 address (the inet_addr forms); false for an
+// absent or empty text, for a text that is not an address, and for
+// 255.255.255.255, which profiles have always read as no address (inet_addr
+// could not tell it from a failure). The editor shows what this reads.
+bool ParseBindAddress(const char16_t* text, uint32_t* address);
+
 // True when the profile at `path` can be used; the session then holds its
 // settings. False leaves a half-filled session that the caller deletes
 // (and reports "Invalid or corrupted session configuration file.").

@@ -98,6 +98,13 @@ bool ScrambleStoredPassword(IKwWideString& text, bool encrypt) {
   return ScrambleStoredPassword(text, encrypt, phrase.GetString(), size_t(phrase.length));
 }
 
+void EncodeStoredPassword(const char16_t* password, IKwWideString& out) {
+  out.Reassign(password);
+  if (out.IsEmpty()) return;
+  ScrambleStoredPassword(out, true);
+  HexEncodeWide(out);
+}
+
 void DecodeStoredPassword(const char16_t* hex, IKwByteString& out) {
   out.Empty();
   if (!hex || !hex[0]) return;

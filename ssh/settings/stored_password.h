@@ -41,6 +41,10 @@ bool CryptWithPassphrase(const char* passPhrase, size_t passPhraseLength, uint8_
 bool ScrambleStoredPassword(IKwWideString& text, bool encrypt);
 bool ScrambleStoredPassword(IKwWideString& text, bool encrypt, const char* passPhrase, size_t passPhraseLength);
 
+// The password as a profile or the options file stores it: scrambled, then
+// hex text (HexEncodeWide). An empty password is stored as the empty text.
+void EncodeStoredPassword(const char16_t* password, IKwWideString& out);
+
 // A stored password attribute (hex text of the scrambled units) to the 8-bit
 // ANSI password; an empty or absent text, or one that does not decipher,
 // gives an empty password.

@@ -5,11 +5,13 @@
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
 #include "platform/win_error.h"
+#include "ssh/trust/known_hosts_file_lock.h"
 
 namespace qvn {
 
 int AppendKnownHost(const char16_t* path, const int32_t* lengths, const char* const* tokens, int count) {
   if (!path || count <= 0) return 0;
+  std::lock_guard<std::mutex> lock(KnownHostsFileMutex());
   IKwByteString content;
   if (!ReadFileBytes(path, content)) {
     uint32_t error = GetLastError();

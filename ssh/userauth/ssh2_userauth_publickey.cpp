@@ -9,6 +9,7 @@
 #include "foundation/app_settings.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "ssh/keys/key_passphrase_prompt.h"
 #include "ssh/userauth/key_folder_scan.h"
 #include "ssh/session/session_callback.h"
 #include "ssh/algorithms/ssh2_algorithm_prefs.h"
@@ -22,7 +23,6 @@ namespace qvn {
 
 namespace {
 
-constexpr char kPassphrasePromptText[] = "Please enter the password for the following private key file:\r\n\r\n> ";
 constexpr char kPrivateKeyPromptCaption[] = "Private Key | SSH2";
 
 const IKwWideString kNoKeyName;
@@ -114,11 +114,8 @@ bool PromptKeyFilePassphrase(IKwByteString& passphrase, const char16_t* path, co
                              const char* caption) {
   passphrase.Empty();
   if (!path || !params) return false;
-  const char16_t* name = path;
-  for (const char16_t* p = path; *p; ++p)
-    if (*p == u'/' && p[1]) name = p + 1;
-  IKwByteString text(kPassphrasePromptText);
-  text.AppendWideString(name, CP_ACP);
+  IKwByteString text;
+  BuildKeyPassphrasePrompt(path, text);
   return PromptForText(passphrase, params, text.GetString(), caption, true) == 1;
 }
 

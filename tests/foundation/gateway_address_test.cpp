@@ -57,3 +57,43 @@ TEST(GatewayAddress, ParseFromOneOfItsOwnFields) {
   EXPECT_EQ(std::u16string(a.host.GetString()), u"gw");
   EXPECT_EQ(std::u16string(a.port.GetString()), u"22");
 }
+
+TEST(GatewayAddress, PortPlaceLeavesUserPasswordAndPathAlone) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* withoutPort;
+    const char16_t* port;  // nullptr: no port
+  };
+  const Case cases[] = {
+      {u"gw", u"gw", nullptr},
+      {u"gw:2222", u"gw", u"2222"},
+      {u"bob:pw@gw", u"bob:pw@gw", nullptr},  // the password's ":" is not a port
+      {u"bob:pw@gw:22/path", u"bob:pw@gw/path", u"22"},
+      {u"ssh://gw/a:b", u"ssh://gw/a:b", nullptr},  // nor is a ":" in the path or the scheme's
+      {u"gw::22", u"gw", u"22"},
+      {u"gw: 80 ", u"gw", u" 80 "},
+      {u"gw:", u"gw", u""},
+      {u"", u"", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.text;
+    IKwGatewayPortPlace place = LocateGatewayPort(c.text);
+    EXPECT_EQ(place.present, c.port != nullptr) << std::string(text.begin(), text.end());
+    std::u16string cut = text.substr(0, size_t(place.colon)) + text.substr(size_t(place.portEnd));
+    EXPECT_EQ(cut, c.withoutPort) << std::string(text.begin(), text.end());
+    if (c.port) {
+      EXPECT_EQ(text.substr(size_t(place.portBegin), size_t(place.portEnd - place.portBegin)), c.port);
+    }
+    // A port put back where one belongs is the port Parse finds, and the
+    // other parts stay.
+    std::u16string back = cut.substr(0, size_t(place.colon)) + u":443" + cut.substr(size_t(place.colon));
+    IKwGatewayAddress before, after;
+    IKwGatewayAddress::Parse(c.text, before);
+    IKwGatewayAddress::Parse(back.c_str(), after);
+    EXPECT_EQ(std::u16string(after.port.GetString()), u"443");
+    EXPECT_EQ(std::u16string(after.user.GetString()), std::u16string(before.user.GetString()));
+    EXPECT_EQ(std::u16string(after.password.GetString()), std::u16string(before.password.GetString()));
+    EXPECT_EQ(std::u16string(after.path.GetString()), std::u16string(before.path.GetString()));
+  }
+  EXPECT_FALSE(LocateGatewayPort(nullptr).present);
+}

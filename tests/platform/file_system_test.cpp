@@ -9,9 +9,11 @@
 #include "platform/atomic_file.h"
 #include "platform/file_system.h"
 #include "platform/win_error.h"
+#include "support/normal_user.h"
 #include "support/temp_dir.h"
 
 using namespace qvn;
+using qvn::test::RunAsNormalUser;
 using qvn::test::EntriesIn;
 using qvn::test::ReadWholeFile;
 using qvn::test::TempDir;
@@ -120,6 +122,24 @@ TEST(AtomicFile, Failures) {
   AtomicFileWriter unopened;
   EXPECT_FALSE(unopened.Write("a", 1));
   EXPECT_FALSE(unopened.Commit());
+}
+
+TEST(AtomicFile, RefusesToReplaceAFileTheUserMayNotWrite) {
+  // The folder takes new files, so the rename alone would replace the
+  // read-only file; the writer must refuse it and leave it as it was.
+  TempDir dir;
+  std::string locked = dir.write("locked.qvn", "kept");
+  std::string open = dir.write("open.qvn", "old");
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0666), 0);
+  EXPECT_TRUE(RunAsNormalUser(dir.path(), [&] {
+    AtomicFileWriter w;
+    bool refused = !w.Open(locked, FileAccess::OwnerOnly) && GetLastError() == ERROR_ACCESS_DENIED;
+    return refused && WriteFileAtomically(open, "new", 3) && WriteFileAtomically(dir.file("fresh"), "n", 1) &&
+           EntriesIn(dir.path()) == 3;
+  }));
+  EXPECT_EQ(ReadWholeFile(locked), "kept");
+  EXPECT_EQ(ReadWholeFile(open), "new");
 }
 
 TEST(WinError, ErrnoMapsToTheStoredNumbers) {

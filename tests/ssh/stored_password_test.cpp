@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/home_folder_setting.h"
+#include "platform/code_page.h"
 #include "platform/registry_store.h"
 #include "platform/win_error.h"
 #include "ssh/settings/stored_password.h"
@@ -68,6 +69,20 @@ TEST_F(StoredPassword, ScramblesBitExactAndBack) {
     IKwWideString back = FromUnitsHex(c.stored);
     ASSERT_TRUE(ScrambleStoredPassword(back, false));
     EXPECT_EQ(std::u16string(back.GetString(), size_t(back.length)), c.password);
+  }
+}
+
+TEST_F(StoredPassword, EncodesTheAttributeTextAndDecodesItBack) {
+  for (const Case& c : kCases) {
+    IKwWideString hex;
+    EncodeStoredPassword(c.password, hex);
+    std::u16string expected = c.password[0] ? std::u16string(c.stored, c.stored + std::strlen(c.stored)) : u"";
+    EXPECT_EQ(std::u16string(hex.GetString()), expected);  // an empty password stores nothing
+    IKwByteString back;
+    DecodeStoredPassword(hex.GetString(), back);
+    IKwByteString ansi;
+    ansi.AssignWide(c.password, -1, CP_ACP);
+    EXPECT_STREQ(back.GetString(), ansi.GetString());
   }
 }
 

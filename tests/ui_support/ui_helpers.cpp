@@ -19,6 +19,9 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace qvn::uitest {
 namespace {
 
@@ -58,6 +61,13 @@ class ModalDriver : public wxTimer {
 
   void Notify() override {
     if (busy_) return;
+    if (target_ && !driven_) {
+      bool open = false;
+      for (wxDialog* d : ModalDialogs()) open = open || d == target_;
+      if (!open) return Finish();
+      if (Clock::now() - shownAt_ >= std::chrono::milliseconds(120)) Drive();
+      return;
+    }
     if (target_) {
       // The driver ran; make sure the dialog does not outlive the time-out.
       bool open = false;
@@ -82,8 +92,14 @@ class ModalDriver : public wxTimer {
       }
       return;
     }
+    shownAt_ = Clock::now();
+  }
+
+  // The driver runs from a later tick of the modal loop itself, once the
+  // dialog has had time to map, paint and take the focus.
+  void Drive() {
     busy_ = true;
-    Pump(50);  // let it map and take the focus before any input
+    driven_ = true;
     driver_(*target_);
     busy_ = false;
   }
@@ -97,10 +113,36 @@ class ModalDriver : public wxTimer {
   std::vector<wxDialog*> before_;
   Clock::time_point deadline_;
   wxDialog* target_ = nullptr;
+  Clock::time_point shownAt_;
+  bool driven_ = false;
   bool busy_ = false;
 };
 
 ScriptedMessageBoxes* gScripted = nullptr;
+
+// The pixels the X server shows in a screen rectangle, read on a connection
+// of our own (the toolkit's screen DC reads a cached surface, or the root
+// window without the windows on it).
+wxImage ReadScreenPixels(const wxRect& screen) {
+  wxImage image(screen.width, screen.height);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return image;
+  XSync(display, False);
+  XImage* pixels = XGetImage(display, DefaultRootWindow(display), screen.x, screen.y,
+                             static_cast<unsigned>(screen.width), static_cast<unsigned>(screen.height), AllPlanes,
+                             ZPixmap);
+  if (pixels) {
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) {
+        unsigned long p = XGetPixel(pixels, x, y);
+        image.SetRGB(x, y, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+      }
+    }
+    XDestroyImage(pixels);
+  }
+  XCloseDisplay(display);
+  return image;
+}
 
 // Without a window manager the X server sends key presses to the window
 // under the pointer, so the pointer goes into the window that has the focus
@@ -210,13 +252,7 @@ std::string ShotFolder() {
 }
 
 wxImage CaptureScreen(const wxRect& screen, const std::string& name) {
-  wxBitmap bitmap(screen.width, screen.height, 24);
-  {
-    wxScreenDC source;
-    wxMemoryDC target(bitmap);
-    target.Blit(0, 0, screen.width, screen.height, &source, screen.x, screen.y);
-  }
-  wxImage image = bitmap.ConvertToImage();
+  wxImage image = ReadScreenPixels(screen);
   std::string path = ShotFolder() + "/" + name + ".png";
   EXPECT_TRUE(image.SaveFile(path, wxBITMAP_TYPE_PNG)) << path;
   return image;
