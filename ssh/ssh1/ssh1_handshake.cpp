@@ -24,6 +24,20 @@ bool IKwSSH_v1::PerformHandshake() {
   return !IsClosed();
 }
 
+bool IKwSSH_v1::StartCompression(int level) {
+  if (level < 1 || level > 9) return false;
+  auto deflate = std::unique_ptr<IKwSSH_v2_Compression_zlib_deflate>(new (std::nothrow)
+                                                                         IKwSSH_v2_Compression_zlib_deflate(level));
+  auto inflate = std::unique_ptr<IKwSSH_v2_Compression_zlib_inflate>(new (std::nothrow)
+                                                                         IKwSSH_v2_Compression_zlib_inflate);
+  if (!deflate || !deflate->ok() || !inflate || !inflate->ok()) return false;
+  inflate_ = std::move(inflate);
+  std::lock_guard<std::mutex> lock(sendLock_);
+  deflate_ = std::move(deflate);
+  compressionActive_.store(true);
+  return true;
+}
+
 bool IKwSSH_v1::RequestCompression() {
   const uint8_t level = prefs_->compressionLevel;
   uint8_t data[4];
@@ -32,20 +46,10 @@ bool IKwSSH_v1::RequestCompression() {
   const uint8_t* payload = nullptr;
   if (SendMessage(kSsh1CmsgRequestCompression, data, sizeof(data)) &&
       WaitForMessage(&length, &payload, kSsh1SmsgSuccess)) {
-    auto deflate = std::unique_ptr<IKwSSH_v2_Compression_zlib_deflate>(new (std::nothrow)
-                                                                           IKwSSH_v2_Compression_zlib_deflate(level));
-    auto inflate = std::unique_ptr<IKwSSH_v2_Compression_zlib_inflate>(new (std::nothrow)
-                                                                           IKwSSH_v2_Compression_zlib_inflate);
-    if (!deflate || !deflate->ok() || !inflate || !inflate->ok()) {
-      Disconnect("Out of memory starting the packet compression.", kEventError);
-      return false;
-    }
     // From the next packet on, both directions are compressed.
-    inflate_ = std::move(inflate);
-    std::lock_guard<std::mutex> lock(sendLock_);
-    deflate_ = std::move(deflate);
-    compressionActive_.store(true);
-    return true;
+    if (StartCompression(level)) return true;
+    Disconnect("Out of memory starting the packet compression.", kEventError);
+    return false;
   }
   if (IsClosed()) return false;
   Notify(kEventLogText, reinterpret_cast<intptr_t>("Packet compression is disabled by the server."));

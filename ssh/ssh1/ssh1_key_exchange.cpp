@@ -65,6 +65,12 @@ bool IKwSSH_v1::SendSessionKey(const Ssh1PublicKeyMessage& message, const RSA* h
   return SendMessage(kSsh1CmsgSessionKey, data.Bytes(), size_t(data.length));
 }
 
+void IKwSSH_v1::UseCipher(std::unique_ptr<IKwSSH_v1_Cipher> cipher) {
+  std::lock_guard<std::mutex> lock(sendLock_);
+  cipherName_.store(cipher ? cipher->GetName() : nullptr);
+  cipher_ = std::move(cipher);
+}
+
 bool IKwSSH_v1::ExchangeSessionKey() {
   if (!prefs_) return false;
   int32_t length = 0;
@@ -105,12 +111,7 @@ bool IKwSSH_v1::ExchangeSessionKey() {
   const int hostBits = ModulusBits(host.get()), serverBits = ModulusBits(server.get());
   if (!SendSessionKey(message, host.get(), server.get())) return false;
   server.reset();
-  {
-    // Every later packet, in both directions, is enciphered.
-    std::lock_guard<std::mutex> lock(sendLock_);
-    cipherName_.store(cipher->GetName());
-    cipher_ = std::move(cipher);
-  }
+  UseCipher(std::move(cipher));
   if (!WaitForMessage(&length, &payload, kSsh1SmsgSuccess)) return false;
   if (!AskAboutSmallKeys(hostBits, serverBits)) return false;
   hostKey = std::move(host);

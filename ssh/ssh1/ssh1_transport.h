@@ -127,6 +127,13 @@ class IKwSSH_v1 : public IKwKeepAliveLink {
   // CMSG_REQUEST_PTY first when asked, then CMSG_EXEC_SHELL.
   bool StartShell(bool withPty);
 
+  // The switches of the packet layer (the session key's and compression's
+  // last steps): from the next packet on, both directions are enciphered
+  // with the keyed cipher, or compressed at the level (1 to 9; false when
+  // the streams cannot be made).
+  void UseCipher(std::unique_ptr<IKwSSH_v1_Cipher> cipher);
+  bool StartCompression(int level);
+
   // Ends the connection once: DISCONNECT {text}, closed, socket shut down;
   // then the text as event `code` when both are given (552 an error line).
   virtual void Disconnect(const char* text, int32_t code);

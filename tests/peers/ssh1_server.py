@@ -267,7 +267,41 @@ def ssh1_crc(data):
 
 # ----------------------------------------------------------- ciphers
 
+def load_libcrypto():
+    # Single DES straight from libcrypto's DES_ncbc_encrypt: the library
+    # offers DES only as triple DES with one key repeated, which costs three
+    # times the work.
+    try:
+        import ctypes
+        import ctypes.util
+        lib = ctypes.CDLL(ctypes.util.find_library("crypto") or "libcrypto.so.3")
+        lib.DES_set_key_unchecked.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+        lib.DES_ncbc_encrypt.argtypes = [ctypes.c_char_p, ctypes.c_void_p, ctypes.c_long, ctypes.c_void_p,
+                                         ctypes.c_void_p, ctypes.c_int]
+        return ctypes, lib
+    except (OSError, AttributeError):
+        return None, None
+
+
+CTYPES, LIBCRYPTO = load_libcrypto()
+
+
+class NativeDesCbc:
+    def __init__(self, key, encrypt):
+        self.schedule = CTYPES.create_string_buffer(128)
+        LIBCRYPTO.DES_set_key_unchecked(bytes(key), self.schedule)
+        self.iv = CTYPES.create_string_buffer(8)
+        self.encrypt = 1 if encrypt else 0
+
+    def update(self, data):
+        out = CTYPES.create_string_buffer(len(data))
+        LIBCRYPTO.DES_ncbc_encrypt(bytes(data), out, len(data), self.schedule, self.iv, self.encrypt)
+        return out.raw
+
+
 def des_cbc(key, encrypt):
+    if LIBCRYPTO:
+        return NativeDesCbc(key, encrypt)
     c = Cipher(algorithms.TripleDES(key), modes.CBC(b"\0" * 8))
     return c.encryptor() if encrypt else c.decryptor()
 
