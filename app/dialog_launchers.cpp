@@ -1,12 +1,18 @@
 #include "app/dialog_launchers.h"
 
+#include "app/about_dialog.h"
+#include "app/known_hosts_dialog.h"
+#include "app/login_agent_dialog.h"
+
 namespace qvn {
 
 const DialogLaunchers& GetDialogLaunchers() {
   static const DialogLaunchers launchers = [] {
     DialogLaunchers l;
-    // One line per dialog as it lands, for example:
-    //   l.about = RunAboutDialog;
+    // One line per dialog as it lands.
+    l.loginAgent = RunLoginAgentDialog;
+    l.knownHosts = RunKnownHostsDialog;
+    l.about = RunAboutDialog;
     return l;
   }();
   return launchers;

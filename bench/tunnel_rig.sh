@@ -100,3 +100,14 @@ rig_home() {
   cp "$WORK/client_rsa.pub" "$HOME_DIR/Quorvane/ssh/keys/$1.pub"
   cp "$WORK/known_hosts" "$HOME_DIR/Quorvane/ssh/known_hosts2"
 }
+
+# rig_xvfb: an X server of the rig's own (-displayfd, no race with other
+# runs) with DISPLAY and the toolkit's quiet settings exported; sets XVFB_PID
+# (the caller ends it).
+rig_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+  [ -s "$WORK/display" ] || { echo "$RIG_NAME: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 2; }
+  export DISPLAY=":$(head -n1 "$WORK/display")" NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11
+}

@@ -44,6 +44,8 @@ struct IKwByteString {
   void AppendWide(const char16_t* text, int32_t n, uint32_t codePage);
   void AppendWideString(const char16_t* text, uint32_t codePage);
   int32_t AssignWide(const char16_t* text, int32_t n, uint32_t codePage);
+  // Replaces the text with the local time as "(YYYY/MM/DD, hh:mm:ss)".
+  void SetLocalTimeStamp();
 };
 
 extern const char kEmptyByteText[1];

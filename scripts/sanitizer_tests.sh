@@ -6,14 +6,14 @@
 #               UndefinedBehaviorSanitizer.
 #   build-tsan: everything with ThreadSanitizer; the threaded engine tests
 #               (platform and ssh) run. QVN_TSAN_LABELS (a CTest label
-#               regex, default "platform|ssh") picks the test groups.
+#               regex, default "platform|ssh|app_model") picks the test groups.
 #
 # Usage: scripts/sanitizer_tests.sh [asan] [tsan]   (both when none given)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 
-QVN_TSAN_LABELS="${QVN_TSAN_LABELS:-platform|ssh}"
+QVN_TSAN_LABELS="${QVN_TSAN_LABELS:-platform|ssh|app_model}"
 JOBS="$(nproc)"
 
 # Every report ends the program with a failure status, so CTest counts it.

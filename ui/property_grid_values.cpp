@@ -20,7 +20,7 @@ bool IsPickOnly(const wxPGProperty* item) { return dynamic_cast<const IKwListIte
 
 wxString GetItemValueText(const wxPGProperty* item) {
   if (!item || item->IsValueUnspecified()) return wxEmptyString;
-  return item->GetValueAsString();
+  return item->GetValueAsString(wxPG_FULL_VALUE);  // not the masked form of a password
 }
 
 void SetItemValueText(wxPGProperty* item, const wxString& text) {

@@ -15,12 +15,17 @@ bool OptionsDocument::Load(const char16_t* path) {
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
   }
   if (!document_) {
-    document_ = new IKwXmlNode(kOptionsRootName);
-    root_ = document_;
+    MakeEmpty();
   } else {
     root_ = IKwXmlNode::FindPath(document_, kOptionsRootName, nullptr, true);
   }
   return true;
+}
+
+void OptionsDocument::MakeEmpty() {
+  FreeXmlDocument(document_);
+  document_ = new IKwXmlNode(kOptionsRootName);
+  root_ = document_;
 }
 
 bool OptionsDocument::Save(const char16_t* path) const {

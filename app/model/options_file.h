@@ -25,6 +25,8 @@ class OptionsDocument {
   // its root; true. False, with the last error set and no document, when
   // the file exists but cannot be read.
   bool Load(const char16_t* path);
+  // An empty document with its root: the defaults.
+  void MakeEmpty();
   // Writes the document whole (mode 0600). False, with the last error set,
   // when it cannot be written; the old file then stays as it was.
   bool Save(const char16_t* path) const;

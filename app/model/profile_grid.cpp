@@ -1,8 +1,14 @@
 #include "app/model/profile_grid.h"
 
+#include <arpa/inet.h>
+
 #include "app/model/grid_item_catalogue.h"
 #include "app/model/grid_item_ids.h"
 #include "app/model/memory_grid.h"
+#include "foundation/key_file_list.h"
+#include "foundation/string_array.h"
+#include "platform/local_ipv4.h"
+#include "platform/name_resolver.h"
 
 namespace qvn {
 
@@ -51,6 +57,25 @@ void FillBindAddressChoices(IKwGrid& grid, const std::vector<std::u16string>& lo
   item->RemoveAllConstraints();
   for (const std::u16string& address : localAddresses) item->AddConstraint(address.c_str(), 0);
   item->AddConstraint(kAnyAddressText, 0);
+}
+
+std::vector<std::u16string> LocalBindAddressTexts() {
+  std::vector<std::u16string> out;
+  for (uint32_t address : LocalIpv4Addresses()) {
+    std::string text = FormatIPv4Address(htonl(address));
+    out.emplace_back(text.begin(), text.end());
+  }
+  return out;
+}
+
+void FillKeyFileItem(IKwGridItem* item, const char16_t* keyFolder) {
+  if (!item) return;
+  IKwStringArray names;
+  if (keyFolder && keyFolder[0]) ListKeyFiles(names, keyFolder);
+  SortStringArray(names, CompareStringsNoCase);
+  item->RemoveAllConstraints();
+  item->AddConstraint(GridText(kTextNone), 0);
+  for (int32_t i = 0; i < names.count; ++i) item->AddConstraint(names[i], 0);
 }
 
 void BuildProfileMemoryGrid(MemoryGrid& grid, const std::vector<std::u16string>& localAddresses) {

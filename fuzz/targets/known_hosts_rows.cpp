@@ -28,18 +28,10 @@ std::string ReadAll(const std::string& path) {
 // The content without the lines that describe a key.
 std::string WithoutKeyLines(std::string_view content, KnownHostFileKind kind) {
   std::string kept;
-  size_t pos = 0;
-  while (pos < content.size()) {
-    size_t lf = content.find('\n', pos);
-    size_t end = lf == std::string_view::npos ? content.size() : lf + 1;
-    std::string_view line = content.substr(pos, end - pos);
-    std::string_view bare = line;
-    if (!bare.empty() && bare.back() == '\n') bare.remove_suffix(1);
-    if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
+  ForEachKnownHostsLine(content, [&](std::string_view line, std::string_view whole) {
     KnownHostRow row;
-    if (!DescribeKnownHostLine(kind, bare, row)) kept.append(line);
-    pos = end;
-  }
+    if (!DescribeKnownHostLine(kind, line, row)) kept.append(whole);
+  });
   return kept;
 }
 

@@ -253,6 +253,11 @@ void IKwSSH_v2_PortForward::StartLocalListeners() {
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = address;
     local.sin_port = htons(uint16_t(m->localPort));
+    // Connections of an earlier session on this port linger in TIME_WAIT;
+    // without this a new session could not listen there for a minute. (A
+    // port another socket listens on is still refused here.)
+    int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 || ::listen(fd, SOMAXCONN) != 0) {
       m->lastError = int32_t(WsaErrorFromErrno(errno));
       continue;

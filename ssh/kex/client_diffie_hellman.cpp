@@ -3,9 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include <openssl/sha.h>
-
 #include "platform/secure_wipe.h"
+#include "ssh/kex/dh_exchange.h"
 #include "ssh/kex/dh_group.h"
 #include "ssh/kex/dh_messages.h"
 #include "ssh/session/session_callback.h"
@@ -29,32 +28,6 @@ struct IKwDhWorkspace {
   bool ok() const { return context && x && e && K; }
 };
 
-// An encoded mpint whose bytes are wiped when it goes (K is a secret).
-struct EncodedMpint {
-  std::vector<uint8_t> bytes;
-  ~EncodedMpint() { SecureWipe(bytes.data(), bytes.size()); }
-  bool Encode(const BIGNUM* number) {
-    bytes.assign(Ssh2MpintBufferSize(number), 0);
-    int padded = WriteSsh2Mpint(bytes.size(), bytes.data(), number);
-    if (padded < 0) return false;
-    if (!padded) bytes.pop_back();
-    return true;
-  }
-};
-
-void HashString(SHA_CTX& ctx, const void* data, size_t n) {
-  uint8_t length[4];
-  StoreUint32(length, static_cast<uint32_t>(n));
-  SHA1_Update(&ctx, length, 4);
-  if (n) SHA1_Update(&ctx, data, n);
-}
-
-void HashUint32(SHA_CTX& ctx, uint32_t value) {
-  uint8_t bytes[4];
-  StoreUint32(bytes, value);
-  SHA1_Update(&ctx, bytes, 4);
-}
-
 // The host key of a re-key must be the key of the first exchange.
 bool SameHostKey(IKwSSH_v2_HostKey& active, IKwSSH_v2_HostKey& offered) {
   IKwMemBlock a, b;
@@ -70,23 +43,11 @@ void ReportError(IKwSSH_v2_TransportLayer& transport, const char* text) {
     params->Notify(kEventError, reinterpret_cast<intptr_t>(text));
 }
 
-// The exchange over a group, with the message codes of its method.
-IKwDhExchangeParams GroupExchangeParams(IKwSSH_v2_TransportLayer& transport, const IKwDhGroup& group,
-                                        uint8_t initCode, uint8_t replyCode) {
-  IKwDhExchangeParams params;
-  params.transport = &transport;
-  params.p = group.p.get();
-  params.g = group.g.get();
-  params.initCode = initCode;
-  params.replyCode = replyCode;
-  return params;
-}
-
 int RunFixedGroup(IKwSSH_v2_TransportLayer& transport, IKwSsh2KeySet& keySet, const IKwKexMessageExchange& exchange,
                   bool (*create)(IKwDhGroup&)) {
   IKwDhGroup group;
   if (!create(group)) return 0;
-  return ClientDiffieHellman(exchange, keySet, GroupExchangeParams(transport, group, kMsgKexDhInit, kMsgKexDhReply));
+  return ClientDiffieHellman(exchange, keySet, MakeDhExchangeParams(transport, group, kMsgKexDhInit, kMsgKexDhReply));
 }
 
 }  // namespace
@@ -113,17 +74,22 @@ int RunClientGroupExchange(IKwSSH_v2_TransportLayer& transport, IKwSsh2KeySet& k
   const uint8_t* reply = nullptr;
   int32_t replyLength = 0;
   if (!exchange(&request, {kMsgKexDhGexGroup}, &reply, &replyLength) || !reply || replyLength < 2) return 0;
-  // The reply stays valid only until the next read: keep the body.
-  std::vector<uint8_t> body(reply + 1, reply + replyLength);
+  // The hash takes the sizes we asked for (the request's bytes were
+  // framed in place), then the group's body as received; the reply stays
+  // valid only until the next read.
+  std::vector<uint8_t> groupPart(12);
+  StoreUint32(&groupPart[0], kGexRequestMin);
+  StoreUint32(&groupPart[4], kGexRequestPreferred);
+  StoreUint32(&groupPart[8], kGexRequestMax);
+  groupPart.insert(groupPart.end(), reply + 1, reply + replyLength);
   IKwDhGroup group;
-  if (!ParseDhGexGroup(body.data(), body.size(), group)) return 0;
+  if (!ParseDhGexGroup(reply + 1, size_t(replyLength - 1), group)) return 0;
   if (!IsAcceptableExchangeGroup(group.p.get(), group.g.get())) {
     ReportError(transport, "The gateway offered a Diffie-Hellman group of an unsafe size or generator.");
     return 0;
   }
-  IKwDhExchangeParams params = GroupExchangeParams(transport, group, kMsgKexDhGexInit, kMsgKexDhGexReply);
-  params.groupPart = body.data();
-  params.groupPartLength = body.size();
+  IKwDhExchangeParams params = MakeDhExchangeParams(transport, group, kMsgKexDhGexInit, kMsgKexDhGexReply);
+  params.groupPart = groupPart;
   return ClientDiffieHellman(exchange, keySet, params);
 }
 
@@ -142,10 +108,10 @@ int ClientDiffieHellman(const IKwKexMessageExchange& exchange, IKwSsh2KeySet& ke
   if (!e.Encode(w.e.get())) return 0;
 
   IKwSsh2PacketBuffer init;
-  uint8_t* payload = init.Allocate(int32_t(1 + e.bytes.size()));
+  uint8_t* payload = init.Allocate(int32_t(1 + e.size()));
   if (!payload) return 0;
   payload[0] = params.initCode;
-  std::memcpy(payload + 1, e.bytes.data(), e.bytes.size());
+  std::memcpy(payload + 1, e.data(), e.size());
   const uint8_t* reply = nullptr;
   int32_t replyLength = 0;
   if (!exchange(&init, {params.replyCode}, &reply, &replyLength) || !reply || replyLength < 1) return 0;
@@ -164,36 +130,24 @@ int ClientDiffieHellman(const IKwKexMessageExchange& exchange, IKwSsh2KeySet& ke
   EncodedMpint K;
   if (!K.Encode(w.K.get())) return 0;
 
-  uint8_t H[SHA_DIGEST_LENGTH];
-  SHA_CTX ctx;
-  SHA1_Init(&ctx);
-  HashString(ctx, transport->V_C->GetString(), size_t(transport->V_C->length));
-  HashString(ctx, transport->V_S->GetString(), size_t(transport->V_S->length));
-  HashString(ctx, keySet.I_C.GetString(), size_t(keySet.I_C.length));
-  HashString(ctx, keySet.I_S.GetString(), size_t(keySet.I_S.length));
-  HashString(ctx, r.hostKeyBlob, r.hostKeyBlobLength);
-  if (params.groupPart) {
-    HashUint32(ctx, kGexRequestMin);
-    HashUint32(ctx, kGexRequestPreferred);
-    HashUint32(ctx, kGexRequestMax);
-    SHA1_Update(&ctx, params.groupPart, params.groupPartLength);
-  }
-  SHA1_Update(&ctx, e.bytes.data(), e.bytes.size());
-  SHA1_Update(&ctx, r.fField, r.fFieldLength);
-  SHA1_Update(&ctx, K.bytes.data(), K.bytes.size());
-  SHA1_Final(H, &ctx);
-  SecureWipe(&ctx, sizeof(ctx));
+  IKwDhHashInput hash;
+  hash.V_C = BytesOf(*transport->V_C);
+  hash.V_S = BytesOf(*transport->V_S);
+  hash.I_C = BytesOf(keySet.I_C);
+  hash.I_S = BytesOf(keySet.I_S);
+  hash.K_S = std::span<const uint8_t>(r.hostKeyBlob, r.hostKeyBlobLength);
+  hash.groupPart = params.groupPart;
+  hash.e = e.span();
+  hash.f = std::span<const uint8_t>(r.fField, r.fFieldLength);
+  hash.K = K.span();
+  uint8_t H[kDhHashLength];
+  if (!ComputeDhExchangeHash(hash, H)) return 0;
 
   if (!keySet.hostKey->VerifySignature(r.signature, r.signatureLength, H, sizeof(H))) return 0;
 
   // The session identifier is the hash of the first exchange, for good.
-  const IKwByteString* sessionId = &transport->sessionId;
-  if (sessionId->IsEmpty()) {
-    keySet.sessionId.Assign(reinterpret_cast<const char*>(H), int32_t(sizeof(H)));
-    sessionId = &keySet.sessionId;
-  }
-  IKwSsh2DerivationInput derivation{H, sizeof(H), K.bytes.data(), K.bytes.size(), sessionId->Bytes(),
-                                    size_t(sessionId->length)};
+  const IKwByteString& sessionId = SettleSessionId(*transport, keySet, H);
+  IKwSsh2DerivationInput derivation{H, sizeof(H), K.data(), K.size(), sessionId.Bytes(), size_t(sessionId.length)};
   bool keyed = DeriveClientCipherKeys(derivation, *out.cipher, *in.cipher) &&
                DeriveClientMacKeys(derivation, *out.mac, *in.mac);
   SecureWipe(H, sizeof(H));

@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <openssl/bn.h>
-
+#include "ssh/kex/dh_exchange.h"
 #include "ssh/kex/ssh2_key_exchange.h"
 
 namespace qvn {
@@ -31,18 +30,6 @@ int RunClientGroup14Kex(IKwSSH_v2_TransportLayer& transport, IKwSsh2KeySet& keyS
                         const IKwKexMessageExchange& exchange);
 int RunClientGroupExchange(IKwSSH_v2_TransportLayer& transport, IKwSsh2KeySet& keySet,
                            const IKwKexMessageExchange& exchange);
-
-struct IKwDhExchangeParams {
-  IKwSSH_v2_TransportLayer* transport = nullptr;
-  const BIGNUM* p = nullptr;
-  const BIGNUM* g = nullptr;
-  uint8_t initCode = 0;   // 30 or 32
-  uint8_t replyCode = 0;  // 31 or 33
-  // Group exchange only: the server's group message body as received (it
-  // enters the hash after the three request sizes).
-  const uint8_t* groupPart = nullptr;
-  size_t groupPartLength = 0;
-};
 
 // The exchange proper: e out, the reply in, K, H, the signature check, the
 // session identifier and the keys of both directions. 1 on success.

@@ -87,4 +87,13 @@ bool DeriveClientMacKeys(const IKwSsh2DerivationInput& in, IKwSSH_v2_MAC& outgoi
   return KeyMac(in, outgoing, 'E') && KeyMac(in, incoming, 'F');
 }
 
+bool DeriveServerCipherKeys(const IKwSsh2DerivationInput& in, IKwSSH_v2_Cipher& incoming,
+                            IKwSSH_v2_Cipher& outgoing) {
+  return KeyCipher(in, incoming, 'A', 'C', false) && KeyCipher(in, outgoing, 'B', 'D', true);
+}
+
+bool DeriveServerMacKeys(const IKwSsh2DerivationInput& in, IKwSSH_v2_MAC& incoming, IKwSSH_v2_MAC& outgoing) {
+  return KeyMac(in, incoming, 'E') && KeyMac(in, outgoing, 'F');
+}
+
 }  // namespace qvn

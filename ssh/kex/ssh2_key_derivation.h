@@ -33,4 +33,11 @@ bool DeriveClientCipherKeys(const IKwSsh2DerivationInput& in, IKwSSH_v2_Cipher& 
 // length.
 bool DeriveClientMacKeys(const IKwSsh2DerivationInput& in, IKwSSH_v2_MAC& outgoing, IKwSSH_v2_MAC& incoming);
 
+// The same keys seen from the server: the client's outgoing direction is
+// the server's incoming one. 'A' and 'C' key the incoming cipher for
+// decryption, 'B' and 'D' the outgoing one for encryption; 'E' keys the
+// incoming MAC, 'F' the outgoing one.
+bool DeriveServerCipherKeys(const IKwSsh2DerivationInput& in, IKwSSH_v2_Cipher& incoming, IKwSSH_v2_Cipher& outgoing);
+bool DeriveServerMacKeys(const IKwSsh2DerivationInput& in, IKwSSH_v2_MAC& incoming, IKwSSH_v2_MAC& outgoing);
+
 }  // namespace qvn

@@ -33,10 +33,10 @@ IKwWideString FilePath(const char16_t* folder, const char16_t* name) {
   return path;
 }
 
-// Calls f(line without its line end, line with it) for every line: lines
-// end at LF, and a CR before the LF belongs to the line end.
-template <typename F>
-void ForEachLine(std::string_view content, F f) {
+}  // namespace
+
+void ForEachKnownHostsLine(std::string_view content,
+                           const std::function<void(std::string_view line, std::string_view whole)>& f) {
   size_t pos = 0;
   while (pos < content.size()) {
     size_t lf = content.find('\n', pos);
@@ -49,6 +49,8 @@ void ForEachLine(std::string_view content, F f) {
     pos = end;
   }
 }
+
+namespace {
 
 std::string_view View(const IKwByteString& bytes) {
   return std::string_view(bytes.GetString(), static_cast<size_t>(bytes.length));
@@ -63,7 +65,7 @@ bool RemoveLines(const IKwWideString& path, std::map<std::string, int>& toRemove
   std::string kept;
   kept.reserve(static_cast<size_t>(content.length));
   bool removed = false;
-  ForEachLine(View(content), [&](std::string_view line, std::string_view whole) {
+  ForEachKnownHostsLine(View(content), [&](std::string_view line, std::string_view whole) {
     auto it = toRemove.find(std::string(line));
     if (it != toRemove.end() && it->second > 0) {
       --it->second;
@@ -90,7 +92,7 @@ bool LoadKnownHostRows(const char16_t* sshFolder, bool ssh2Only, std::vector<Kno
       ok = false;
       break;
     }
-    ForEachLine(View(content), [&](std::string_view line, std::string_view) {
+    ForEachKnownHostsLine(View(content), [&](std::string_view line, std::string_view) {
       KnownHostRow row;
       if (DescribeKnownHostLine(file.kind, line, row)) rows.push_back(std::move(row));
     });

@@ -6,6 +6,8 @@
 // a session appended while the dialog was open stay, in the file's own
 // order; each kept line keeps its own bytes and line end.
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "ssh/trust/known_hosts_row.h"
@@ -14,6 +16,11 @@ namespace qvn {
 
 inline constexpr char16_t kKnownHostsSsh1File[] = u"known_hosts";
 inline constexpr char16_t kKnownHostsSsh2File[] = u"known_hosts2";
+
+// Hands every line of a file's content to f: the line without its line end
+// (LF, and a CR before it), and the line with it.
+void ForEachKnownHostsLine(std::string_view content,
+                           const std::function<void(std::string_view line, std::string_view whole)>& f);
 
 // Reads "known_hosts" (unless ssh2Only) and "known_hosts2" from the folder
 // into rows, sorted for display. A missing file (or a folder of that name)

@@ -93,9 +93,11 @@ class FakeMainView : public IMainView {
   void ShowTaskGroup(const TaskGroup& group) override { groups[group.id] = group; }
   void ShowPortRows(const std::vector<PortRow>& r) override { rows = r; }
   void SetPortListCaption(const std::u16string& c) override { caption = c; }
+  std::function<void()> onShowLog;
   void ShowLog(const std::u16string& text) override {
     logExists = logVisible = true;
     logShown = text;
+    if (onShowLog) onShowLog();
   }
   void AppendLog(const std::u16string& piece) override {
     if (logExists) logShown += piece;

@@ -123,25 +123,31 @@ std::vector<std::string> Kinds(const IKwAgentKeyList& store) {
 
 size_t Count(const IKwAgentKeyList& store) { return Kinds(store).size(); }
 
-// A credential entry as a session stores it (event 701).
-IKwAgentKey* AddCredential(IKwAgentKeyList& store, const char* kind, uint8_t tag, const char16_t* text1 = nullptr) {
+// A credential entry as a session stores it (event 701): a 16-byte id made
+// from the tag.
+struct Credential {
   uint8_t id[16];
-  for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(tag + i);
-  const uint8_t secret[] = {'p', 'w', tag};
+  uint8_t secret[3] = {'p', 'w', 0};
   IKwAgentRequest request;
-  request.kind = kind;
-  request.id = id;
-  request.idLength = 16;
-  request.secret = secret;
-  request.secretLength = 3;
-  request.comment = text1;
-  return store.Add(request);
+  Credential(const char* kind, uint8_t tag, const char16_t* text1 = nullptr) {
+    for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(tag + i);
+    secret[2] = tag;
+    request.kind = kind;
+    request.id = id;
+    request.idLength = 16;
+    request.secret = secret;
+    request.secretLength = 3;
+    request.comment = text1;
+  }
+};
+
+IKwAgentKey* AddCredential(IKwAgentKeyList& store, const char* kind, uint8_t tag, const char16_t* text1 = nullptr) {
+  return store.Add(Credential(kind, tag, text1).request);
 }
 
 void RemoveCredential(IKwAgentKeyList& store, const char* kind, uint8_t tag) {
-  uint8_t id[16];
-  for (int i = 0; i < 16; ++i) id[i] = static_cast<uint8_t>(tag + i);
-  store.Remove(kind, id, 16);
+  Credential c(kind, tag);
+  store.Remove(kind, c.id, 16);
 }
 
 std::vector<std::string> RowTexts(const LoginAgentSession& session) {
@@ -306,20 +312,12 @@ TEST(LoginAgentRows, OldestFirstThenByKindAndNewKeysOnTop) {
   LoginAgentSession session(store, true);
   EXPECT_EQ(RowTexts(session), (std::vector<std::string>{"ssh-kbdint K", "ssh-password A", "ssh-password B"}));
 
-  uint8_t id[16] = {9};
-  const uint8_t secret[] = {1};
-  IKwAgentRequest c;
-  c.kind = "ssh-password";
-  c.id = id;
-  c.idLength = 16;
-  c.secret = secret;
-  c.secretLength = 1;
-  c.comment = u"C";
-  EXPECT_TRUE(session.AddKey(c));
+  Credential c("ssh-password", 9, u"C");
+  EXPECT_TRUE(session.AddKey(c.request));
   EXPECT_EQ(RowTexts(session),
             (std::vector<std::string>{"ssh-kbdint K", "ssh-password C", "ssh-password A", "ssh-password B"}));
   // A key the store already holds is not added again.
-  EXPECT_FALSE(session.AddKey(c));
+  EXPECT_FALSE(session.AddKey(c.request));
   EXPECT_EQ(session.Rows().size(), 4u);
   // The fingerprint column is the MD5 of the id.
   EXPECT_EQ(Narrow(session.Rows()[1].fingerprint), Fingerprint(*store.head));

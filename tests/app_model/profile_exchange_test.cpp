@@ -372,3 +372,24 @@ TEST(ProfileEditorTitle, NameWithoutTheProfileExtension) {
   };
   for (const Case& c : cases) EXPECT_EQ(ProfileEditorTitle(c.path), c.title);
 }
+
+TEST(ProfileGrid, KeyFileChoicesAreTheKeyPairsOfTheFolder) {
+  TempDir keys;
+  for (const char* name : {"id_office", "id_office.pub", "Backup", "Backup.pub", "lone.pub", "notes.txt"})
+    keys.write(name, "x");
+  MemoryGrid grid;
+  BuildProfileMemoryGrid(grid, {});
+  IKwGridItem* item = grid.FindItem(kItemPublicKeyFile);
+  item->SetValue(u"(Not Used)");
+  FillKeyFileItem(item, WidePath(keys.path()).c_str());
+  std::vector<std::u16string> choices;
+  for (int32_t i = 0; i < item->GetConstraintCount(); ++i) choices.push_back(item->GetConstraint(i).text);
+  EXPECT_EQ(choices, (std::vector<std::u16string>{u"<none>", u"Backup", u"id_office"}));
+  EXPECT_EQ(item->ValueText(), u"(Not Used)");  // the text stays
+  FillKeyFileItem(item, u"");
+  EXPECT_EQ(item->GetConstraintCount(), 1);
+
+  std::vector<std::u16string> addresses = LocalBindAddressTexts();
+  ASSERT_FALSE(addresses.empty());
+  EXPECT_EQ(addresses.front(), u"127.0.0.1");
+}

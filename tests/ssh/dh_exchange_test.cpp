@@ -9,6 +9,7 @@
 
 #include <openssl/sha.h>
 
+#include "bignum_fixtures.h"
 #include "ssh/kex/dh_group.h"
 #include "ssh/kex/dh_messages.h"
 #include "ssh/algorithms/ssh2_cipher.h"
@@ -18,23 +19,9 @@
 #include "ssh/codec/ssh_writer.h"
 
 using namespace qvn;
+using namespace qvn::test;
 
 namespace {
-
-BignumPtr Hex(const char* hex) {
-  BIGNUM* n = nullptr;
-  BN_hex2bn(&n, hex);
-  return BignumPtr(n);
-}
-
-BignumPtr Plus(const BIGNUM* a, long delta) {
-  BignumPtr r(BN_dup(a));
-  if (delta >= 0)
-    BN_add_word(r.get(), static_cast<BN_ULONG>(delta));
-  else
-    BN_sub_word(r.get(), static_cast<BN_ULONG>(-delta));
-  return r;
-}
 
 // An odd number of exactly `bits` bits.
 BignumPtr OddOfBits(int bits) {
@@ -70,7 +57,7 @@ TEST(Ssh2Mpint, TopBitSetGetsALeadingZero) {
       {"1FF01", {0, 0, 0, 3, 0x01, 0xFF, 0x01}, 0},
   };
   for (const Case& c : cases) {
-    BignumPtr n = Hex(c.hex);
+    BignumPtr n = BignumFromHex(c.hex);
     std::vector<uint8_t> out(Ssh2MpintBufferSize(n.get()), 0xEE);
     EXPECT_EQ(WriteSsh2Mpint(out.size(), out.data(), n.get()), c.padded) << c.hex;
     out.resize(c.encoding.size());
@@ -81,7 +68,7 @@ TEST(Ssh2Mpint, TopBitSetGetsALeadingZero) {
     ASSERT_TRUE(AppendSsh2Mpint(block, offset, n.get()));
     EXPECT_EQ(std::vector<uint8_t>(block.data, block.data + offset), c.encoding) << c.hex;
   }
-  BignumPtr big = Hex("80");
+  BignumPtr big = BignumFromHex("80");
   uint8_t small[5];
   EXPECT_EQ(WriteSsh2Mpint(sizeof(small), small, big.get()), -1);
   EXPECT_EQ(WriteSsh2Mpint(sizeof(small), small, nullptr), -1);
@@ -108,24 +95,24 @@ TEST(DhGroup, FixedGroupsAreTheMODPPrimesWithGeneratorTwo) {
 }
 
 TEST(DhGroup, ExchangeGroupsOfSafeSizeWithAProperGeneratorOnly) {
-  BignumPtr two = Hex("2");
+  BignumPtr two = BignumFromHex("2");
   BignumPtr p1024 = OddOfBits(1024), p8192 = OddOfBits(8192);
   struct Case {
     const char* what;
     BignumPtr p, g;
     bool accepted;
   } cases[] = {
-      {"768 bits", OddOfBits(768), Hex("2"), false},
-      {"1023 bits", OddOfBits(1023), Hex("2"), false},
-      {"1024 bits", OddOfBits(1024), Hex("2"), true},
-      {"4096 bits", OddOfBits(4096), Hex("5"), true},
-      {"8192 bits", OddOfBits(8192), Hex("2"), true},
-      {"8193 bits", OddOfBits(8193), Hex("2"), false},
-      {"even p", Plus(p1024.get(), 1), Hex("2"), false},
-      {"g 0", OddOfBits(2048), Hex("0"), false},
-      {"g 1", OddOfBits(2048), Hex("1"), false},
-      {"g p-1", BignumPtr(BN_dup(p1024.get())), Plus(p1024.get(), -1), false},
-      {"g p-2", BignumPtr(BN_dup(p1024.get())), Plus(p1024.get(), -2), true},
+      {"768 bits", OddOfBits(768), BignumFromHex("2"), false},
+      {"1023 bits", OddOfBits(1023), BignumFromHex("2"), false},
+      {"1024 bits", OddOfBits(1024), BignumFromHex("2"), true},
+      {"4096 bits", OddOfBits(4096), BignumFromHex("5"), true},
+      {"8192 bits", OddOfBits(8192), BignumFromHex("2"), true},
+      {"8193 bits", OddOfBits(8193), BignumFromHex("2"), false},
+      {"even p", BignumPlus(p1024.get(), 1), BignumFromHex("2"), false},
+      {"g 0", OddOfBits(2048), BignumFromHex("0"), false},
+      {"g 1", OddOfBits(2048), BignumFromHex("1"), false},
+      {"g p-1", BignumPtr(BN_dup(p1024.get())), BignumPlus(p1024.get(), -1), false},
+      {"g p-2", BignumPtr(BN_dup(p1024.get())), BignumPlus(p1024.get(), -2), true},
       {"g p", BignumPtr(BN_dup(p8192.get())), BignumPtr(BN_dup(p8192.get())), false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsAcceptableExchangeGroup(c.p.get(), c.g.get()), c.accepted) << c.what;
@@ -141,12 +128,12 @@ TEST(DhGroup, PublicValuesStrictlyBetweenOneAndPMinusOne) {
     BignumPtr value;
     bool valid;
   } cases[] = {
-      {"0", Hex("0"), false},         {"1", Hex("1"), false},           {"2", Hex("2"), true},
-      {"p-2", Plus(p, -2), true},     {"p-1", Plus(p, -1), false},      {"p", Plus(p, 0), false},
-      {"p+1", Plus(p, 1), false},
+      {"0", BignumFromHex("0"), false},         {"1", BignumFromHex("1"), false},           {"2", BignumFromHex("2"), true},
+      {"p-2", BignumPlus(p, -2), true},     {"p-1", BignumPlus(p, -1), false},      {"p", BignumPlus(p, 0), false},
+      {"p+1", BignumPlus(p, 1), false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidDhPublicValue(c.value.get(), p), c.valid) << c.what;
-  BignumPtr negative = Hex("-5");
+  BignumPtr negative = BignumFromHex("-5");
   EXPECT_FALSE(IsValidDhPublicValue(negative.get(), p));
 }
 

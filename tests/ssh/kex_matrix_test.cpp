@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kex_test_client.h"
+#include "kex_test_names.h"
 #include "peers/echo_server.h"
 #include "peers/paramiko_peer.h"
 #include "peers/sshd_peer.h"
@@ -32,12 +33,6 @@ namespace {
 const std::set<std::string> kSshdCiphers = {"aes128-cbc", "aes128-ctr", "3des-cbc", "aes192-ctr",
                                             "aes256-ctr", "aes192-cbc", "aes256-cbc"};
 const std::set<std::string> kSshdMacs = {"hmac-sha1", "hmac-sha1-96", "hmac-md5", "hmac-md5-96"};
-
-std::vector<std::string> GroupNames(int group) {
-  std::vector<std::string> names;
-  for (int i = 0; const char* name = GetAlgorithmName(i, group); ++i) names.push_back(name);
-  return names;
-}
 
 struct Combination {
   std::string cipher, mac;
@@ -90,12 +85,6 @@ void RunCombination(int port, const std::string& kex, const std::string& hostKey
   EXPECT_TRUE(client.Errors().empty()) << client.Describe();
 }
 
-std::string TestName(std::string text) {
-  for (char& ch : text)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return text;
-}
-
 using KexAndHostKey = std::tuple<std::string, std::string>;
 
 }  // namespace
@@ -115,9 +104,9 @@ TEST_P(SshdKexMatrix, EveryCipherAndMacThroughReKeys) {
   std::string user = account ? account->name : "", password = account ? account->password : "";
 
   int combinations = 0;
-  for (const std::string& cipher : GroupNames(kAlgorithmGroupCipher)) {
+  for (const std::string& cipher : AlgorithmGroupNames(kAlgorithmGroupCipher)) {
     if (!kSshdCiphers.count(cipher)) continue;
-    for (const std::string& mac : GroupNames(kAlgorithmGroupMac)) {
+    for (const std::string& mac : AlgorithmGroupNames(kAlgorithmGroupMac)) {
       if (!kSshdMacs.count(mac)) continue;
       RunCombination(sshd.port(), kex, hostKey, {cipher, mac}, "none", user, password, echo.port(), true);
       ++combinations;
@@ -129,10 +118,10 @@ TEST_P(SshdKexMatrix, EveryCipherAndMacThroughReKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kex, SshdKexMatrix,
-                         testing::Combine(testing::ValuesIn(GroupNames(kAlgorithmGroupKeyExchange)),
-                                          testing::ValuesIn(GroupNames(kAlgorithmGroupHostKey))),
+                         testing::Combine(testing::ValuesIn(AlgorithmGroupNames(kAlgorithmGroupKeyExchange)),
+                                          testing::ValuesIn(AlgorithmGroupNames(kAlgorithmGroupHostKey))),
                          [](const auto& info) {
-                           return TestName(std::get<0>(info.param) + "_" + std::get<1>(info.param));
+                           return TestCaseName(std::get<0>(info.param) + "_" + std::get<1>(info.param));
                          });
 
 using KexHostKeyCompression = std::tuple<std::string, std::string, std::string>;
@@ -149,8 +138,8 @@ TEST_P(ParamikoKexMatrix, TheRestOfTheCiphersAndMacsThroughReKeys) {
   ASSERT_TRUE(server.Start(&error)) << error;
 
   int combinations = 0;
-  for (const std::string& cipher : GroupNames(kAlgorithmGroupCipher)) {
-    for (const std::string& mac : GroupNames(kAlgorithmGroupMac)) {
+  for (const std::string& cipher : AlgorithmGroupNames(kAlgorithmGroupCipher)) {
+    for (const std::string& mac : AlgorithmGroupNames(kAlgorithmGroupMac)) {
       if (compression == "none" && kSshdCiphers.count(cipher) && kSshdMacs.count(mac)) continue;
       // The server echoes every "direct-tcpip" channel itself.
       RunCombination(server.port(), kex, hostKey, {cipher, mac}, compression, options.user, options.password, 1,
@@ -166,10 +155,10 @@ TEST_P(ParamikoKexMatrix, TheRestOfTheCiphersAndMacsThroughReKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kex, ParamikoKexMatrix,
-                         testing::Combine(testing::ValuesIn(GroupNames(kAlgorithmGroupKeyExchange)),
-                                          testing::ValuesIn(GroupNames(kAlgorithmGroupHostKey)),
+                         testing::Combine(testing::ValuesIn(AlgorithmGroupNames(kAlgorithmGroupKeyExchange)),
+                                          testing::ValuesIn(AlgorithmGroupNames(kAlgorithmGroupHostKey)),
                                           testing::Values("none", "zlib")),
                          [](const auto& info) {
-                           return TestName(std::get<0>(info.param) + "_" + std::get<1>(info.param) + "_" +
+                           return TestCaseName(std::get<0>(info.param) + "_" + std::get<1>(info.param) + "_" +
                                            std::get<2>(info.param));
                          });

@@ -73,16 +73,17 @@ std::string KexTestClient::Describe() const {
   return text;
 }
 
-bool KexTestClient::Connect(int port) {
+bool KexTestClient::Connect(int port) { return ConnectOver(ConnectLocal(port)); }
+
+bool KexTestClient::ConnectOver(std::shared_ptr<SharedSocket> socket) {
   IKwXmlNode ssh(u"SSH");
   for (const auto& [element, methods] : prefs_) {
     std::u16string name(element.begin(), element.end()), list(methods.begin(), methods.end());
     IKwXmlNode::FindPath(nullptr, name.c_str(), &ssh, true)->SetAttribute(u"Methods", list.c_str());
   }
   ReadSshAlgorithmPrefs(settings_, &ssh);
-
-  socket_ = ConnectLocal(port);
-  if (!socket_) return false;
+  if (!socket) return false;
+  socket_ = std::move(socket);
   watchdog_ = std::thread([this, s = socket_] {
     if (!done_.Wait(Deadline::AfterMs(deadlineMs_))) s->Shutdown();
   });

@@ -45,6 +45,8 @@ class KexTestClient {
 
   // TCP, identification lines, transport attached.
   bool Connect(int port);
+  // The same over a connection made elsewhere (one end of a socket pair).
+  bool ConnectOver(std::shared_ptr<SharedSocket> socket);
   // RunInitialKeyExchange.
   bool KeyExchange();
   // SSH_MSG_SERVICE_REQUEST and its accept.

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "ssh/trust/known_hosts_append.h"
 #include "ssh/trust/known_hosts_list.h"
 #include "ssh/trust/known_hosts_row.h"
+#include "support/normal_user.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -297,27 +297,15 @@ TEST_F(KnownHostsRows, AFailedSaveLeavesTheFileAndCanBeRetried) {
 }
 
 // A file the user made read-only is not replaced, though the folder would
-// take a new one. Root may write any file, so the save runs as "nobody".
+// take a new one.
 TEST_F(KnownHostsRows, AReadOnlyFileIsNotReplaced) {
   const std::string text = "gw.example ssh-rsa " + rsa_.base64 + "\n";
   const std::string path = ssh_.write("known_hosts2", text);
   std::vector<KnownHostRow> deleted = Load(ssh_);
   ASSERT_EQ(deleted.size(), 1u);
   chmod(path.c_str(), 0444);
-  const uid_t nobody = 65534;
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(ssh_.path().c_str(), nobody, nobody), 0);
-    ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
-  }
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
-    _exit(SaveKnownHostsWithout(Wide(ssh_.path()).c_str(), true, deleted) ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(RunAsNormalUser(ssh_.path(), [&] {
+    return !SaveKnownHostsWithout(Wide(ssh_.path()).c_str(), true, deleted) && deleted.size() == 1;
+  }));
   EXPECT_EQ(ReadWholeFile(path), text);
 }

@@ -388,6 +388,29 @@ TEST(PortForward, ListenersReportTheirErrors) {
   EXPECT_TRUE(ConnectLocal(rig.Port(5)));
 }
 
+// A session started right after one that carried connections listens on
+// the same ports: the closed connections linger in TIME_WAIT on them.
+TEST(PortForward, TheNextSessionListensOnThePortsOfTheLastOne) {
+  const int port = FreeTcpPort();
+  {
+    ForwardRig rig;
+    AddStatic(rig, "h", 1, port);
+    ASSERT_TRUE(rig.Start());
+    ASSERT_EQ(rig.Mapping(0)->lastError, 0);
+    auto client = ConnectLocal(port);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(rig.AcceptOpen(7));
+    EXPECT_TRUE(rig.Stop());
+    EXPECT_TRUE(ReadsEnd(*client));  // our side closed first
+  }
+  ForwardRig next;
+  AddStatic(next, "h", 1, port);
+  ASSERT_TRUE(next.Start());
+  EXPECT_EQ(next.Mapping(0)->lastError, 0);
+  EXPECT_TRUE(ConnectLocal(port));
+  EXPECT_TRUE(next.Stop());
+}
+
 // Stop at each stage of a connection: SOCKS negotiation, waiting for the
 // confirmation, relaying to a client that reads nothing. The run ends and
 // every thread lets go of the engine.

@@ -119,7 +119,7 @@ TEST(Ssh2AlgorithmNames, GroupsHoldTheirNamesInIndexOrderAndFactoriesMakeEveryOn
     auto k = CreateKeyExchange(n);
     ASSERT_TRUE(k) << n;
     EXPECT_EQ(k->GetName(), n);
-    EXPECT_EQ(k->role, 0);
+    EXPECT_EQ(k->role, KexRole::kClient);
   }
   EXPECT_TRUE(CreateCompression("zlib", true));
   EXPECT_TRUE(CreateKeyExchange("DIFFIE-HELLMAN-GROUP14-SHA1"));
