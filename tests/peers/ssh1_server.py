@@ -35,6 +35,9 @@ CONFIG keys (all optional but "port"):
   interleave         send IGNORE and DEBUG before every reply
   exit_after_shell_ms  SMSG_EXITSTATUS this long after the shell started
   disconnect_after_shell  [texts]: DISCONNECT messages right after the shell
+  capture            a path prefix: every message sent is appended to
+                     PREFIX-<stage>.messages as a 2-byte length and the
+                     payload (seeds for the fuzz targets)
   fault              {"kind": K, "stage": S, ...}: misbehave once, in the
                      first packet sent at stage S ("key": the SUCCESS after
                      the session key, "user": the reply to CMSG_USER,
@@ -445,6 +448,9 @@ class Connection:
     def send_locked(self, kind, data):
         fault = self.fault_here()
         payload = bytes([kind]) + data
+        if self.config.get("capture"):
+            with open("%s-%s.messages" % (self.config["capture"], self.stage), "ab") as f:
+                f.write(struct.pack(">H", min(len(payload), 0xFFFF)) + payload[:0xFFFF])
         if fault == "inflate_bomb":
             payload = bytes([MSG_IGNORE]) + string(b"\0" * (700 * 1024))
         if self.deflate:
