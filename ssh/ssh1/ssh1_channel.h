@@ -6,7 +6,9 @@
 // fast as it likes. A slow local client keeps the bytes its socket does not
 // take in the channel's queue (IKwLocalConnection); once the queue holds
 // more than kSsh1ChannelQueueBound, the session thread stops reading the
-// gateway until the channel's thread has drained it below the bound again.
+// gateway and writes the queue out itself as the client takes it, until it
+// is below the bound again (the channel's own thread may meanwhile be held
+// in a send to a server that waits for us to read).
 // TCP back-pressure on the gateway connection is then the flow control, and
 // no byte is ever dropped while the local client still reads.
 //
@@ -31,7 +33,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/sync_event.h"
 #include "ssh/forward/local_connection.h"
 #include "ssh/ssh1/ssh1_packet_buffer.h"
 
@@ -61,9 +62,6 @@ struct IKwSsh1Channel : IKwLocalConnection {
   std::atomic<uint32_t> remoteId{0};
   // Outgoing CHANNEL_DATA, built in place by the channel's thread.
   IKwSsh1PacketBuffer packetBuffer;
-  // Set by the channel's thread whenever its queue drops to the bound, and
-  // at the channel's end; the paused session thread waits for it.
-  Event drained{Event::Reset::kAuto};
   // The largest the queue grew (tests check the bound).
   std::atomic<uint32_t> queuePeak{0};
 
@@ -75,10 +73,7 @@ struct IKwSsh1Channel : IKwLocalConnection {
   // The channel no longer takes gateway data into its queue: its local
   // client failed, or its thread ended.
   bool Ended() const { return ended_.load(); }
-  void MarkEnded() {
-    ended_.store(true);
-    drained.Set();
-  }
+  void MarkEnded() { ended_.store(true); }
 
  private:
   std::atomic<bool> ended_{false};

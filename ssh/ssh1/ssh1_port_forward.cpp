@@ -27,7 +27,7 @@ namespace {
 
 constexpr int64_t kRemoteConnectMs = 30000;
 // How often a session thread paused by a slow local client looks whether
-// the session still runs.
+// the session still runs while the client takes nothing.
 constexpr uint32_t kDrainCheckMs = 100;
 // Message number, recipient channel, string length.
 constexpr int32_t kDataHeader = 9;
@@ -90,7 +90,6 @@ void IKwSSH_v1_PortForward::Disconnect(const char* text, int32_t code) {
   for (const auto& c : live) {
     if (c->localSocket) c->localSocket->Shutdown();
     c->wake.Set();
-    c->drained.Set();
   }
   IKwSSH_v1::Disconnect(text, code);
 }
@@ -312,7 +311,6 @@ void IKwSSH_v1_PortForward::Relay(IKwSsh1Channel& channel) {
     if (local.IsShutDown() || IsClosed()) break;
     if (!channel.FlushQueue()) break;  // the local client stopped taking data
     const uint32_t queued = channel.QueuedBytes();
-    if (queued <= kSsh1ChannelQueueBound) channel.drained.Set();
     // The server's CLOSE: everything it sent before has reached the client.
     if (queued == 0 && !writeShut && (channel.PeerState() & kSsh1PeerCloseReceived)) {
       ::shutdown(local.fd(), SHUT_WR);
@@ -473,10 +471,15 @@ void IKwSSH_v1_PortForward::OnOpenConfirmation(IKwSsh1Channel& channel, uint32_t
 void IKwSSH_v1_PortForward::OnChannelData(IKwSsh1Channel& channel, const uint8_t* data, uint32_t n) {
   if (channel.keepAlive) channel.keepAlive->incomingTraffic.fetch_add(1, std::memory_order_relaxed);
   // SSH1 has no window: a client that reads slowly pauses the reads of the
-  // gateway here until its queue has drained below the bound.
+  // gateway here until its queue has drained below the bound. The session
+  // thread drains it itself as the client takes data: the channel's own
+  // thread may be held in a send to a server that waits for us to read.
   while (channel.QueuedBytes() > kSsh1ChannelQueueBound) {
     if (channel.Ended() || channel.LocalWriteFailed() || IsClosed() || Stopping()) return;
-    channel.drained.Wait(kDrainCheckMs);
+    SharedSocket& local = *channel.localSocket;
+    pollfd fds[2] = {{local.fd(), POLLOUT, 0}, {local.WakeFd(), POLLIN, 0}};
+    if (::poll(fds, 2, int(kDrainCheckMs)) < 0 && errno != EINTR) return;
+    if (fds[1].revents || !channel.FlushQueue()) return;
   }
   if (channel.Ended()) return;
   channel.DeliverToLocal(data, n);

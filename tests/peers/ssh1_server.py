@@ -61,6 +61,7 @@ Logs "listening on PORT", then one line per event ("CIPHER 3des", "USER x",
 import hashlib
 import json
 import os
+import queue
 import secrets
 import socket
 import struct
@@ -790,12 +791,32 @@ class Channel:
         self.got_close = False
         self.got_confirmation = False
         self.to_dest = 0
+        self.outgoing = queue.Queue()
         self.cut = False
         cut = conn.config.get("close_after")
         self.cut_after = cut["bytes"] if cut and cut.get("port") == port else None
 
     def start(self):
         threading.Thread(target=self.pump, daemon=True).start()
+        threading.Thread(target=self.write_out, daemon=True).start()
+
+    def write_out(self):
+        # The client's data goes to the destination on a thread of its own,
+        # so the connection's reader never blocks on a slow destination (a
+        # server that stopped reading while its own sends wait would lock up
+        # with any client that does the same).
+        while True:
+            item = self.outgoing.get()
+            if item is None:
+                break
+            try:
+                self.sock.sendall(item)
+            except OSError:
+                pass
+        try:
+            self.sock.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
 
     def confirmed(self, theirs):
         # A connection we opened toward the client (a remote forward).
@@ -835,10 +856,7 @@ class Channel:
     def from_client(self, data):
         if self.got_close or self.cut:
             return
-        try:
-            self.sock.sendall(data)
-        except OSError:
-            pass
+        self.outgoing.put(data)
         self.to_dest += len(data)
         if self.cut_after is not None and self.to_dest >= self.cut_after:
             log("CUT %d" % self.port)
@@ -855,10 +873,7 @@ class Channel:
                 return
             self.got_close = True
         log("CLOSE %s %d" % (self.host, self.port))
-        try:
-            self.sock.shutdown(socket.SHUT_WR)
-        except OSError:
-            pass
+        self.outgoing.put(None)  # the destination's end once all went out
         self.conn.send_packet(MSG_CHANNEL_CLOSE_CONFIRMATION, struct.pack(">I", self.theirs))
         self.maybe_done()
 
@@ -877,6 +892,7 @@ class Channel:
                 pass
 
     def abort(self):
+        self.outgoing.put(None)
         try:
             self.sock.shutdown(socket.SHUT_RDWR)
         except OSError:

@@ -28,6 +28,18 @@ namespace {
 
 size_t CountLines(const Ssh1ServerPeer& server, const std::string& prefix) { return server.LogLines(prefix).size(); }
 
+// One line per channel of the engine, for failure messages.
+std::string ChannelStates(const ForwardSession& fs) {
+  std::string out;
+  if (auto engine = fs.Ssh1Engine()) {
+    for (const auto& c : engine->channels.Snapshot())
+      out += "ch " + std::to_string(c->localId) + " st " + std::to_string(c->State()) + " peer " +
+             std::to_string(c->PeerState()) + " q " + std::to_string(c->QueuedBytes()) + " ended " +
+             std::to_string(c->Ended()) + " failed " + std::to_string(c->LocalWriteFailed()) + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 // The server dies while transfers run both ways: the session ends on its
@@ -128,13 +140,13 @@ TEST(Ssh1Faults, ChannelCutByTheServerOrResetByItsClient) {
 
   const uint64_t before = survivor.echoed();
   EXPECT_TRUE(survivor.WaitForEchoed(before + (1 << 20)));
-  EXPECT_TRUE(survivor.Finish());
+  EXPECT_TRUE(survivor.Finish()) << server.Log() << ChannelStates(fs);
   EXPECT_TRUE(survivor.intact());
   auto again = ConnectLocal(fs.Port(0));
   ASSERT_TRUE(again);
   std::string why;
   EXPECT_TRUE(EchoTransfer(*again, 200000, 7, &why)) << why;
-  EXPECT_TRUE(fs.WaitForChannelCount(0)) << fs.ChannelCount();
+  EXPECT_TRUE(fs.WaitForChannelCount(0)) << ChannelStates(fs);
   EXPECT_TRUE(fs.Stop()) << fs.Log();
 }
 
