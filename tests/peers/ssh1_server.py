@@ -884,12 +884,10 @@ class Channel:
 
     def maybe_done(self):
         # Both sides said they are done and our CLOSE was confirmed.
+        # The socket closes when its threads are done with it (its writer
+        # may still be sending what the client sent before its CLOSE).
         if self.sent_close and self.got_close and self.got_confirmation:
             self.conn.drop_channel(self.ours)
-            try:
-                self.sock.close()
-            except OSError:
-                pass
 
     def abort(self):
         self.outgoing.put(None)
