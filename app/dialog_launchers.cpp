@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "app/known_hosts_dialog.h"
 #include "app/login_agent_dialog.h"
+#include "app/options_dialog.h"
 
 namespace qvn {
 
@@ -12,6 +13,7 @@ const DialogLaunchers& GetDialogLaunchers() {
     // One line per dialog as it lands.
     l.loginAgent = RunLoginAgentDialog;
     l.knownHosts = RunKnownHostsDialog;
+    l.options = RunOptionsDialog;
     l.about = RunAboutDialog;
     return l;
   }();

@@ -5,12 +5,11 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
-#include <wx/toolbar.h>
 
 #include "app/model/agent_key_files.h"
 #include "app/model/app_context.h"
 #include "app/model/options_file.h"
-#include "app/list_column_fit.h"
+#include "app/list_dialog_layout.h"
 #include "app/dialog_ends.h"
 #include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
@@ -22,6 +21,7 @@
 #include "ui/button_row.h"
 #include "ui/msg_box.h"
 #include "ui/show_message_box.h"
+#include "ui/static_toolbar.h"
 #include "ui/system_metrics.h"
 #include "ui/user_input_dlg.h"
 #include "ui/wx_text.h"
@@ -32,10 +32,6 @@ namespace {
 constexpr int kOkId = 1;
 constexpr int kCancelId = 2;
 constexpr int kButtonIds[] = {kOkId, kCancelId};
-constexpr int kMinWidth = 340;
-constexpr int kMinHeight = 210;
-constexpr int kStartWidth = 390;
-constexpr int kStartHeight = 290;
 constexpr int kUntitledColumnWidth = 80;
 
 // What reading key files asks of the user, in the dialog's windows.
@@ -88,15 +84,14 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
   chooseKeyFiles = ChooseKeyFilesWithDialog;
   SetIcons(WindowIcons());
 
-  toolBar_ = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                           wxTB_HORIZONTAL | wxTB_FLAT | wxTB_TEXT | wxTB_HORZ_LAYOUT | wxTB_NODIVIDER);
+  toolBar_ = new IKwStaticToolBar(this, wxID_ANY, wxAUI_TB_HORZ_LAYOUT | wxAUI_TB_TEXT);
   toolBar_->SetName(wxT("Menu"));
   toolBar_->SetToolBitmapSize(wxSize(16, 16));
-  toolBar_->AddCheckTool(kLoginAgentSwitchId, ToWxString(u"Enable/Disable Login Agent"),
-                         AppBitmap(kLoginAgentSwitchId));
+  toolBar_->AddTool(kLoginAgentSwitchId, ToWxString(u"Enable/Disable Login Agent"), AppBitmap(kLoginAgentSwitchId),
+                    wxEmptyString, wxITEM_CHECK);
   toolBar_->AddSeparator();
   for (int id : {kAddAgentKeysId, kRemoveSelectedEntriesId, kRemoveAllEntriesId})
-    toolBar_->AddTool(id, ToWxString(StringResource(id).c_str()), AppBitmap(id));
+    toolBar_->AddTool(id, ToWxString(StringResource(id).c_str()), AppBitmap(id), wxEmptyString, wxITEM_NORMAL);
   toolBar_->Realize();
 
   list_ = new wxListCtrl(this, kLoginAgentListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN);
@@ -126,10 +121,8 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
   int width = 0;
   for (int c = 0; c < 4; ++c) width += list_->GetColumnWidth(c);
   // Wide enough for the list's columns, and for every command of the tool
-  // bar: GTK hides what does not fit behind an overflow arrow.
-  width = std::max(width + 2 * GetSystemMetrics(SM_CXVSCROLL), toolBar_->GetBestSize().x + 8);
-  SetSize(std::max(kStartWidth, width), kStartHeight);
-  SetMinSize(wxSize(kMinWidth, kMinHeight));
+  // bar: what does not fit would hide behind its overflow arrow.
+  SizeListDialog(*this, std::max(width, toolBar_->GetBestSize().x + 8 - 2 * GetSystemMetrics(SM_CXVSCROLL)));
   PlaceDialogOverOwner(this);
   list_->SetFocus();
   RecalcLayout();
@@ -172,8 +165,7 @@ void CLoginAgentDlg::RecalcLayout() {
   if (!list_ || !toolBar_) return;
   const wxSize client = GetClientSize();
   const int rowHeight = LayoutButtonRow(this, kButtonIds, 2, client.x, client.y, true);
-  const int barHeight = toolBar_->GetBestSize().y;
-  toolBar_->SetSize(0, 0, client.x, barHeight);
+  const int barHeight = SizeToolBarToWidth(client.x, toolBar_);
   list_->SetSize(0, barHeight, client.x, std::max(0, client.y - rowHeight - barHeight));
   PlaceSizeGrip(this, grip_);
 }
@@ -183,6 +175,7 @@ void CLoginAgentDlg::UpdateCommands() {
   toolBar_->ToggleTool(kLoginAgentSwitchId, session_.Enabled());
   toolBar_->EnableTool(kRemoveSelectedEntriesId, list_->GetSelectedItemCount() > 0);
   toolBar_->EnableTool(kRemoveAllEntriesId, list_->GetItemCount() > 0);
+  toolBar_->Refresh();
 }
 
 void CLoginAgentDlg::ToggleSwitch() {
@@ -205,10 +198,7 @@ void CLoginAgentDlg::AddKeys() {
 }
 
 void CLoginAgentDlg::RemoveSelected() {
-  std::vector<size_t> selected;
-  for (long i = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
-       i = list_->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-    selected.push_back(static_cast<size_t>(i));
+  std::vector<size_t> selected = SelectedListRows(*list_);
   if (selected.empty()) return;
   const std::u16string title = ToU16String(GetTitle());
   if (MessageBoxW(this, u"Remove selected item(s)?", title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;

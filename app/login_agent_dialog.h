@@ -15,11 +15,11 @@
 #include "ui/size_grip.h"
 
 class wxListCtrl;
-class wxToolBar;
 
 namespace qvn {
 
 class AppContext;
+class IKwStaticToolBar;
 
 inline constexpr int kLoginAgentListId = 100;
 inline constexpr int kLoginAgentSwitchId = 1510;
@@ -41,7 +41,7 @@ class CLoginAgentDlg : public wxDialog {
   std::function<std::vector<std::u16string>(wxWindow* owner, const std::u16string& folder)> chooseKeyFiles;
 
   wxListCtrl* list() const { return list_; }
-  wxToolBar* toolBar() const { return toolBar_; }
+  IKwStaticToolBar* toolBar() const { return toolBar_; }
   const LoginAgentSession& session() const { return session_; }
 
   // The command handlers, also for tests.
@@ -58,7 +58,7 @@ class CLoginAgentDlg : public wxDialog {
 
   AppContext& app_;
   LoginAgentSession session_;
-  wxToolBar* toolBar_ = nullptr;
+  IKwStaticToolBar* toolBar_ = nullptr;
   wxListCtrl* list_ = nullptr;
   IKwHeldWindow grip_;
 };

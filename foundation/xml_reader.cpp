@@ -50,6 +50,15 @@ void ParseAttributes(IKwXmlNode& element, const char* bytes, int32_t length, IKw
       element.firstAttribute = attr;
     tail = attr;
   };
+  // The next quote at or after a position, remembered: the scan only moves
+  // forward, so a tag of many "=" and no quote is read once, not once per
+  // "=" (which let one huge hostile tag stall the reader).
+  int32_t knownQuote = -2;  // -2: not looked for yet; -1: none left
+  auto nextQuote = [&](int32_t from) {
+    if (knownQuote == -1 || knownQuote >= from) return knownQuote;
+    knownQuote = FindUnit(text, from, u'"');
+    return knownQuote;
+  };
   int32_t i = 0;
   while (i < text.length) {
     while (i < text.length && t[i] <= 0x20) ++i;
@@ -57,13 +66,13 @@ void ParseAttributes(IKwXmlNode& element, const char* bytes, int32_t length, IKw
     if (eq < 0) return;
     int32_t nameEnd = eq;
     while (nameEnd > i && t[nameEnd - 1] <= 0x20) --nameEnd;
-    int32_t open = FindUnit(text, eq + 1, u'"');
+    int32_t open = nextQuote(eq + 1);
     if (open < 0) {
       append(i, nameEnd - i, nullptr, 0);
       i = eq + 1;
       continue;
     }
-    int32_t close = FindUnit(text, open + 1, u'"');
+    int32_t close = nextQuote(open + 1);
     if (close < 0) {
       // An opening quote that is never closed: the attribute has no value,
       // and nothing after it in this tag can be told apart reliably.

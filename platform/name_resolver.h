@@ -26,11 +26,17 @@ enum class ResolveStatus { kFound, kNotFound, kStopped, kTimedOut };
 ResolveStatus ResolveHostIPv4(const char* name, const PollEvent* stop, uint32_t* address,
                               Deadline deadline = Deadline::Never());
 
-// Test seam: while set, lookups call this instead of getaddrinfo() (on the
-// helper thread). It returns 0 with the address, or an EAI_ code. An empty
-// function restores getaddrinfo().
+// The name of an IPv4 address (network byte order) by reverse look-up
+// (getnameinfo, a name required), with the same stop and deadline rules.
+ResolveStatus LookUpAddressName(uint32_t address, const PollEvent* stop, std::string* name, Deadline deadline);
+
+// Test seams: while set, look-ups call these instead of getaddrinfo() and
+// getnameinfo() (on the helper thread). They return 0 with the answer, or
+// an EAI_ code. An empty function restores the system call.
 using HostLookupFunction = std::function<int(const std::string& name, uint32_t* address)>;
 void SetHostLookupForTesting(HostLookupFunction lookup);
+using AddressNameLookupFunction = std::function<int(uint32_t address, std::string* name)>;
+void SetAddressNameLookupForTesting(AddressNameLookupFunction lookup);
 
 // Dotted text of an address in network byte order (inet_ntoa).
 std::string FormatIPv4Address(uint32_t address);

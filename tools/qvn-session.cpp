@@ -1,7 +1,8 @@
 // qvn-session: runs one session profile without a window, the way the main
 // window does: every connection-log line goes to standard output as it
 // happens, prompts go to standard error and are answered from standard
-// input, and SIGINT or SIGTERM stops the session cleanly.
+// input (without echo on a terminal when the prompt is masked), and SIGINT
+// or SIGTERM stops the session cleanly.
 //
 //   qvn-session [--home DIR] [--yes] PROFILE
 //
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,10 +42,58 @@ constexpr char kUsage[] = "usage: qvn-session [--home DIR] [--yes] PROFILE\n";
 
 int gSignalPipe[2] = {-1, -1};
 
+// The terminal's settings while a masked prompt has echo turned off; the
+// signal handlers put them back (tcsetattr may be called from a handler).
+struct termios gSavedTerminal;
+std::atomic<bool> gEchoOff{false};
+
+void RestoreTerminal() {
+  if (gEchoOff.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
+}
+
 void OnSignal(int) {
+  RestoreTerminal();
   const char c = 's';
   [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &c, 1);
 }
+
+// Signals that end the program: the terminal gets its echo back, then the
+// signal goes on to what handled it before (the default action, or a
+// sanitizer's report).
+constexpr int kFatalSignals[] = {SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction gPreviousAction[NSIG];
+
+void OnFatalSignal(int signal) {
+  RestoreTerminal();
+  ::sigaction(signal, &gPreviousAction[signal], nullptr);
+  ::raise(signal);
+}
+
+// Echo off for a masked prompt when standard input is a terminal (the line
+// ending is still echoed), back on when the prompt ends, however it ends.
+class HiddenInput {
+ public:
+  explicit HiddenInput(bool masked) {
+    struct termios current;
+    if (!masked || !::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &current) != 0) return;
+    gSavedTerminal = current;
+    current.c_lflag &= tcflag_t(~ECHO);
+    current.c_lflag |= ECHONL;
+    // Marked first, so a signal from here on restores the terminal; lines
+    // typed ahead stay (they may be the answer).
+    gEchoOff.store(true);
+    hidden_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &current) == 0;
+  }
+  ~HiddenInput() {
+    gEchoOff.store(false);
+    if (hidden_) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
+  }
+  HiddenInput(const HiddenInput&) = delete;
+  HiddenInput& operator=(const HiddenInput&) = delete;
+
+ private:
+  bool hidden_ = false;
+};
 
 std::string Utf8(const IKwWideString& text) {
   IKwByteString bytes;
@@ -65,6 +115,7 @@ struct Run {
   bool acceptNewHostKey = false;
   std::atomic<bool> ready{false};
   std::atomic<bool> stopRequested{false};
+  std::atomic<bool> inputEnded{false};
   PollEvent stopping;  // set on the first signal; ends any prompt
   PollEvent ended;
   std::mutex outputLock;
@@ -107,7 +158,10 @@ bool ReadAnswer(std::string& answer) {
     char c;
     ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      gRun.inputEnded.store(true);
+      return false;
+    }
     if (c == '\n') {
       if (!answer.empty() && answer.back() == '\r') answer.pop_back();
       return true;
@@ -124,7 +178,12 @@ void Prompt(IKwPromptRequest& request) {
     std::fflush(stderr);
   }
   std::string answer;
-  if (!ReadAnswer(answer)) {
+  bool answered;
+  {
+    HiddenInput hidden(request.masked != 0);
+    answered = ReadAnswer(answer);
+  }
+  if (!answered) {
     request.cancelled = 1;
     return;
   }
@@ -138,11 +197,15 @@ void MessageBox(IKwMessageBoxRequest& request) {
   int32_t result = IDOK;
   if (type == MB_YESNO || type == MB_YESNOCANCEL) result = gRun.acceptNewHostKey ? IDYES : IDNO;
   if (type == MB_OKCANCEL) result = IDCANCEL;
+  // A wrong pass phrase: the next input line is tried, unless the input
+  // has ended (which cancels, as it cancels a prompt).
+  if (type == MB_RETRYCANCEL) result = gRun.inputEnded.load() ? IDCANCEL : IDRETRY;
   std::lock_guard<std::mutex> lock(gRun.outputLock);
   if (request.caption) std::fprintf(stderr, "[%s]\n", request.caption);
   std::fprintf(stderr, "%s\n", request.text ? request.text : "");
   if (type == MB_YESNO || type == MB_YESNOCANCEL)
     std::fprintf(stderr, "-> %s\n", result == IDYES ? "yes (--yes)" : "no (run with --yes to accept)");
+  if (type == MB_RETRYCANCEL) std::fprintf(stderr, "-> %s\n", result == IDRETRY ? "retry" : "cancel (end of input)");
   std::fflush(stderr);
   request.result = result;
 }
@@ -228,6 +291,10 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  struct sigaction fatal {};
+  fatal.sa_handler = OnFatalSignal;
+  sigemptyset(&fatal.sa_mask);
+  for (int s : kFatalSignals) sigaction(s, &fatal, &gPreviousAction[s]);
 
   // The home folder and the profile, as at start-up.
   CAppSettings settings;

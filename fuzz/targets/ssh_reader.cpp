@@ -4,7 +4,7 @@
 // writer's encodings read back as written.
 //
 // Input: uint16 length and the bytes under the reader, then the reads: one
-// byte each (modulo 7), a skip followed by its uint16 count.
+// byte each (modulo 8), a skip followed by its uint16 count.
 
 #include <cstring>
 #include <string>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (input.remaining() > 0) {
     size_t before = reader.Remaining();
     bool ok = false;
-    switch (input.TakeByte() % 7) {
+    switch (input.TakeByte() % 8) {
       case 0: { uint8_t b; ok = reader.ReadByte(b); break; }
       case 1: { bool b; ok = reader.ReadBool(b); break; }
       case 2: { uint32_t v; ok = reader.ReadUint32(v); break; }
@@ -44,6 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 5: { std::string s; ok = reader.ReadString(s); break; }
+      case 6: {
+        std::string_view text;
+        ok = reader.ReadCString(text);
+        if (ok) FUZZ_CHECK(text.find('\0') == std::string_view::npos && text.size() <= before - 4);
+        break;
+      }
       default: ok = reader.Skip(input.TakeUint16()); break;
     }
     if (failed) FUZZ_CHECK(!ok && reader.Remaining() == 0);

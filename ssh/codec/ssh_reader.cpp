@@ -66,4 +66,12 @@ bool SshReader::ReadString(std::string& out) {
   return true;
 }
 
+bool SshReader::ReadCString(std::string_view& out) {
+  std::string_view view;
+  if (!ReadString(view)) return false;
+  if (view.find('\0') != std::string_view::npos) return Fail();
+  out = view;
+  return true;
+}
+
 }  // namespace qvn

@@ -26,6 +26,10 @@ class SshReader {
   bool ReadString(const uint8_t*& data, uint32_t& length);
   bool ReadString(std::string_view& out);
   bool ReadString(std::string& out);
+  // An SSH string used as text that becomes a C string, a host name or an
+  // address to compare: one holding a zero byte fails the read, as the text
+  // before the zero would otherwise stand for the whole.
+  bool ReadCString(std::string_view& out);
   bool Skip(size_t n);
 
   size_t Remaining() const { return ok_ ? left_ : 0; }

@@ -60,11 +60,22 @@ bool IKwSsh2Channel::AppendToQueue(const uint8_t* data, uint32_t n) {
   return true;
 }
 
-bool IKwSsh2Channel::TakeGatewayData(const uint8_t* data, uint32_t n) {
+bool IKwSsh2Channel::TakeWindow(uint32_t n) {
   uint32_t left = localWindowLeft.load(std::memory_order_acquire);
   do {
     if (n > left) return false;
   } while (!localWindowLeft.compare_exchange_weak(left, left - n, std::memory_order_acq_rel));
+  return true;
+}
+
+bool IKwSsh2Channel::DropGatewayData(uint32_t n) {
+  if (!TakeWindow(n)) return false;
+  Delivered(n);
+  return true;
+}
+
+bool IKwSsh2Channel::TakeGatewayData(const uint8_t* data, uint32_t n) {
+  if (!TakeWindow(n)) return false;
   if (n == 0) return true;
   if (localWriteFailed_.load() || !localSocket) return true;  // nobody to deliver to
   std::lock_guard<std::mutex> lock(queueLock_);
@@ -132,9 +143,11 @@ bool IKwSsh2Channel::HasQueuedData() {
   return queueLength_ != 0;
 }
 
-std::shared_ptr<IKwSsh2Channel> IKwSsh2ChannelList::CreateChannel() {
+std::shared_ptr<IKwSsh2Channel> IKwSsh2ChannelList::CreateChannel(
+    const std::function<void(IKwSsh2Channel&)>& prepare) {
   std::shared_ptr<IKwSsh2Channel> channel(new (std::nothrow) IKwSsh2Channel());
   if (!channel || !channel->wake.valid()) return nullptr;
+  if (prepare) prepare(*channel);
   std::lock_guard<std::mutex> lock(lock_);
   // Skip 0 and numbers still in use after a wrap.
   while (nextId_ == 0 || channels_.count(nextId_)) ++nextId_;

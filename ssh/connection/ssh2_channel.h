@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,6 +92,11 @@ struct IKwSsh2Channel {
   // window. Writes what the socket takes now and queues the rest. False
   // when the gateway sent more than the window allows (nothing is taken).
   bool TakeGatewayData(const uint8_t* data, uint32_t n);
+  // Session thread: n data bytes from the gateway that go nowhere (extended
+  // data of a type that is not forwarded). They use the window like any
+  // data and count as delivered at once, so the gateway's view of the
+  // window never shrinks for good. False when they pass the window.
+  bool DropGatewayData(uint32_t n);
   // Channel thread: writes queued bytes while the socket takes them. False
   // when the local socket failed (the queue is dropped).
   bool FlushQueue();
@@ -114,6 +120,7 @@ struct IKwSsh2Channel {
 
  private:
   void Delivered(uint32_t n);
+  bool TakeWindow(uint32_t n);
   bool AppendToQueue(const uint8_t* data, uint32_t n);
 
   std::mutex queueLock_;
@@ -134,7 +141,10 @@ class IKwSsh2ChannelList {
  public:
   // A new record with the next free local id (1 first, 0 skipped on wrap),
   // waiting for confirmation; null when memory or an event cannot be had.
-  std::shared_ptr<IKwSsh2Channel> CreateChannel();
+  // `prepare` fills the record before it gets its number and joins the
+  // list: from then on the session thread may find it by a number the
+  // gateway names, so it must never see one half made.
+  std::shared_ptr<IKwSsh2Channel> CreateChannel(const std::function<void(IKwSsh2Channel&)>& prepare = nullptr);
   std::shared_ptr<IKwSsh2Channel> FindChannel(uint32_t localId) const;
   // Unlinks the channel; the record lives on while others hold it.
   void RemoveChannel(uint32_t localId);

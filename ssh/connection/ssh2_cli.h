@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "foundation/byte_string.h"
+#include "platform/poll_event.h"
 #include "ssh/algorithms/ssh2_algorithm_prefs.h"
 #include "ssh/connection/ssh2_channel.h"
 #include "ssh/transport/ssh2_transport.h"
@@ -76,6 +77,10 @@ class IKwSSH_v2_CLI : public IKwSSH_v2_TransportLayer {
   // and its thread woken, event (code, text) when both are given,
   // SSH_MSG_DISCONNECT, transport closed.
   virtual void Disconnect(const char* text, int32_t code);
+  // Set once the connection is being ended (any thread): waits that are not
+  // on the gateway socket (name look-ups, connects to a destination) watch
+  // it, so Stop ends them.
+  const PollEvent& StopEvent() const { return stopEvent_; }
 
   IKwSsh2ChannelList channels;
 
@@ -144,11 +149,18 @@ class IKwSSH_v2_CLI : public IKwSSH_v2_TransportLayer {
   // The "ssh-userauth" service and the user's authentication.
   virtual bool HandshakeAuthentication();
 
+  // Sets the stop event (Disconnect does; an override that does more first
+  // calls this at once).
+  void SignalStop() { stopEvent_.Set(); }
+
  private:
   void HandleBanner(const uint8_t* payload, int32_t length);
-  void HandleChannelData(IKwSsh2Channel& channel, const uint8_t* data, uint32_t declared, uint32_t present);
+  // `deliver` false: the bytes use the window but go nowhere.
+  void HandleChannelData(IKwSsh2Channel& channel, const uint8_t* data, uint32_t declared, uint32_t present,
+                         bool deliver);
 
   std::atomic<bool> disconnected_{false};
+  PollEvent stopEvent_;
 };
 
 }  // namespace qvn

@@ -184,13 +184,13 @@ void IKwSSH_v2_CLI::WakeAllChannels() {
 // ------------------------------------------------------------- data in
 
 void IKwSSH_v2_CLI::HandleChannelData(IKwSsh2Channel& channel, const uint8_t* data, uint32_t declared,
-                                      uint32_t present) {
+                                      uint32_t present, bool deliver) {
   uint32_t n = std::min(declared, present);
   // Data after our CLOSE, or before the open was confirmed, has nobody to
   // go to; the window no longer matters then.
   if (channel.State() & kChannelClosedByUs) return;
   if (channel.PeerState() & kPeerWaitingForConfirmation) return;
-  if (!channel.TakeGatewayData(data, n)) {
+  if (!(deliver ? channel.TakeGatewayData(data, n) : channel.DropGatewayData(n))) {
     if (IKwConnectionParams* params = ConnectionParams()) {
       params->Notify(kEventWarning,
                      reinterpret_cast<intptr_t>("The gateway sent more channel data than the window allows; "
@@ -199,7 +199,7 @@ void IKwSSH_v2_CLI::HandleChannelData(IKwSsh2Channel& channel, const uint8_t* da
     SendChannelClose(channel);
     return;
   }
-  if (channel.keepAlive) channel.keepAlive->incomingTraffic.fetch_add(1, std::memory_order_relaxed);
+  if (deliver && channel.keepAlive) channel.keepAlive->incomingTraffic.fetch_add(1, std::memory_order_relaxed);
   ReplenishWindow(channel);
 }
 
@@ -255,11 +255,14 @@ void IKwSSH_v2_CLI::OnChannelMessage(const uint8_t* payload, int32_t length) {
     }
     case kMsgChannelData:
       if (n < 9) return;
-      HandleChannelData(*channel, payload + 9, LoadUint32(payload + 5), n - 9);
+      HandleChannelData(*channel, payload + 9, LoadUint32(payload + 5), n - 9, true);
       break;
     case kMsgChannelExtendedData:
-      if (n < 13 || LoadUint32(payload + 5) != kExtendedDataStderr) return;
-      HandleChannelData(*channel, payload + 13, LoadUint32(payload + 9), n - 13);
+      if (n < 13) return;
+      // Only stderr reaches the local client; other types are dropped, but
+      // still count against the window.
+      HandleChannelData(*channel, payload + 13, LoadUint32(payload + 9), n - 13,
+                        LoadUint32(payload + 5) == kExtendedDataStderr);
       break;
     case kMsgChannelEof:
       channel->SetPeerState(kPeerEofReceived);
@@ -320,6 +323,7 @@ void IKwSSH_v2_CLI::OnDisconnectMessage(const uint8_t* payload, int32_t length) 
 }
 
 void IKwSSH_v2_CLI::Disconnect(const char* text, int32_t code) {
+  SignalStop();
   if (disconnected_.exchange(true)) return;
   const bool open = !IsClosed();
   // Channels end without a CLOSE of their own: the connection goes.

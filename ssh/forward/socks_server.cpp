@@ -1,6 +1,7 @@
 #include "ssh/forward/socks_server.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/socket_io.h"
 
@@ -129,6 +130,9 @@ bool ReadSocks5Request(SharedSocket& client, IKwSocksRequest& request, int64_t r
   } else if (r[3] == kAtypDomain) {
     uint32_t length = r[4];
     if (length == 0 || !r.Need(7 + length)) return false;
+    // The name goes on as a C string: one with a zero byte inside would
+    // reach a different host than the one the client named.
+    if (std::memchr(r.at(5), 0, length)) return false;
     request.host.assign(reinterpret_cast<const char*>(r.at(5)), length);
     portAt = 5 + length;
   } else {

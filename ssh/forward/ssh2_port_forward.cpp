@@ -20,6 +20,7 @@
 #include "ssh/connection/preset_ports.h"
 #include "ssh/session/session_callback.h"
 #include "ssh/forward/socks_server.h"
+#include "ssh/link/tcp_connect.h"
 #include "ssh/codec/ssh_reader.h"
 #include "ssh/codec/ssh_writer.h"
 #include "ssh/transport/ssh2_message_numbers.h"
@@ -29,9 +30,6 @@ namespace qvn {
 namespace {
 
 constexpr uint32_t kOpenConnectFailed = 2;
-// How long Stop lets a blocked sender finish its packet before it shuts the
-// gateway socket down under it.
-constexpr int kSendLockWaitMs = 1000;
 // Pause after a failed accept (descriptors used up) before the next try.
 constexpr int kAcceptRetryMs = 100;
 constexpr int64_t kRemoteConnectMs = 30000;
@@ -39,6 +37,11 @@ constexpr int64_t kRemoteConnectMs = 30000;
 void PostCount(IKwConnectionParams* params, intptr_t data) {
   if (params) params->Notify(kEventConnectionCount, data);
 }
+
+// What is logged when a forwarding thread meets a fault (in practice: out
+// of memory) and ends only its own connection.
+constexpr char kListenerFaultText[] = "A local connection was refused after an internal error.";
+constexpr char kConnectionFaultText[] = "A forwarded connection was closed after an internal error.";
 
 }  // namespace
 
@@ -116,6 +119,7 @@ bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMa
 
 void IKwSSH_v2_PortForward::Disconnect(const char* text, int32_t code) {
   stopping_.store(true);
+  SignalStop();
   std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
   std::vector<std::shared_ptr<IKwListenerNode>> listeners;
   std::shared_ptr<SharedSocket> gateway;
@@ -130,18 +134,8 @@ void IKwSSH_v2_PortForward::Disconnect(const char* text, int32_t code) {
   }
   for (const auto& l : listeners) l->socket->Shutdown();
   if (!gateway) return;  // nothing attached yet: Run shuts the socket down when it comes
-  // A sender blocked on a gateway that no longer reads holds the send lock;
-  // give it a moment, then break its send so the disconnect cannot hang.
-  bool locked = false;
-  for (int waited = 0; waited < kSendLockWaitMs && !locked; waited += 10) {
-    locked = SendLock().try_lock();
-    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (locked) {
-    SendLock().unlock();
-  } else {
-    gateway->Shutdown();
-  }
+  // A sender blocked on a gateway that no longer reads holds the send lock:
+  // the DISCONNECT waits for it only a moment, then breaks its send.
   IKwSSH_v2_CLI::Disconnect(text, code);
 }
 
@@ -288,8 +282,17 @@ void IKwSSH_v2_PortForward::CloseListenerSockets() {
 }
 
 void IKwSSH_v2_PortForward::AcceptLoop(std::shared_ptr<IKwListenerNode> listener) {
+  try {
+    AcceptConnections(*listener);
+  } catch (...) {
+    ReportFault(kListenerFaultText);
+  }
+  listener->socket->Shutdown();
+}
+
+void IKwSSH_v2_PortForward::AcceptConnections(IKwListenerNode& listener) {
   IKwForwardTarget target;
-  const IKwPortMapping& m = *listener->mapping;
+  const IKwPortMapping& m = *listener.mapping;
   target.preset = m.preset != 0;
   target.dynamic = !target.preset && !m.destinationHost;
   if (m.destinationHost) target.host = m.destinationHost;
@@ -298,9 +301,9 @@ void IKwSSH_v2_PortForward::AcceptLoop(std::shared_ptr<IKwListenerNode> listener
   while (!Stopping() && !IKwSSH_v2_CLI::IsClosed()) {
     sockaddr_in peer{};
     IoStatus status = IoStatus::kOk;
-    std::shared_ptr<SharedSocket> client = AcceptConnection(*listener->socket, &peer, Deadline::Never(), &status);
+    std::shared_ptr<SharedSocket> client = AcceptConnection(*listener.socket, &peer, Deadline::Never(), &status);
     if (!client) {
-      if (status != IoStatus::kError || listener->socket->IsShutDown()) break;
+      if (status != IoStatus::kError || listener.socket->IsShutDown()) break;
       // Out of descriptors or memory: other connections may end and free
       // some, so the listener keeps going.
       std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptRetryMs));
@@ -310,29 +313,72 @@ void IKwSSH_v2_PortForward::AcceptLoop(std::shared_ptr<IKwListenerNode> listener
     // batching, Nagle's delay would only add latency to short exchanges.
     const int one = 1;
     ::setsockopt(client->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    std::shared_ptr<IKwSsh2Channel> channel = channels.CreateChannel();
-    if (!channel) {
+    std::shared_ptr<IKwSsh2Channel> channel;
+    try {
+      channel = channels.CreateChannel([&](IKwSsh2Channel& c) {
+        c.localSocket = client;
+        c.keepAlive = keepAlive_;
+      });
+      if (!channel) {
+        client->Shutdown();
+        continue;
+      }
+      std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
+      // The connection's own thread: a slow SOCKS client never holds up the
+      // listener or the other connections.
+      if (!RunOnConnectionThread([self, channel, target, peer] { self->ServeConnection(channel, target, peer); })) {
+        channels.RemoveChannel(channel->localId);
+        client->Shutdown();
+        continue;
+      }
+      TrackThread(channel);
+    } catch (...) {
+      // Out of memory handing the connection over: only this one is lost.
+      if (channel) channels.RemoveChannel(channel->localId);
       client->Shutdown();
+      ReportFault(kListenerFaultText);
       continue;
     }
-    channel->localSocket = client;
-    channel->keepAlive = keepAlive_;
-    std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
-    // The connection's own thread: a slow SOCKS client never holds up the
-    // listener or the other connections.
-    if (!RunOnConnectionThread([self, channel, target, peer] { self->ServeConnection(channel, target, peer); })) {
-      channels.RemoveChannel(channel->localId);
-      client->Shutdown();
-      continue;
-    }
-    TrackThread(channel);
     // A Stop that took its list of connections before this one was added.
     if (Stopping()) {
       client->Shutdown();
       channel->wake.Set();
     }
   }
-  listener->socket->Shutdown();
+}
+
+void IKwSSH_v2_PortForward::ReportFault(const char* text) noexcept {
+  try {
+    if (IKwConnectionParams* params = ConnectionParams()) params->Notify(kEventWarning, reinterpret_cast<intptr_t>(text));
+  } catch (...) {
+  }
+}
+
+void IKwSSH_v2_PortForward::EndConnectionAfterFault(IKwSsh2Channel& channel) noexcept {
+  try {
+    if (channel.PeerState() & (kPeerWaitingForConfirmation | kPeerOpenRefused)) {
+      // Not open (or no longer): the number goes, and an answer that is
+      // still on its way finds no channel.
+      channel.SetState(kChannelClosedByUs);
+      channels.RemoveChannel(channel.localId);
+    } else if (!(channel.State() & kChannelClosedByUs) && !IKwSSH_v2_CLI::IsClosed()) {
+      SendChannelEof(channel);
+      SendChannelClose(channel);
+    } else {
+      channel.SetState(kChannelClosedByUs);
+    }
+  } catch (...) {
+    channel.SetState(kChannelClosedByUs);
+  }
+  if (channel.localSocket) channel.localSocket->Shutdown();
+  ReportFault(kConnectionFaultText);
+}
+
+void IKwSSH_v2_PortForward::PostCountAfterFault(intptr_t data) noexcept {
+  try {
+    PostCount(ConnectionParams(), data);
+  } catch (...) {
+  }
 }
 
 // ------------------------------------------------- connection threads
@@ -367,6 +413,18 @@ bool IKwSSH_v2_PortForward::RunOnConnectionThread(std::function<void()> job) {
 }
 
 void IKwSSH_v2_PortForward::ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker) {
+  try {
+    ServeConnectionsInTurn(worker);
+  } catch (...) {
+    // Each connection guards itself; this is the waiting between them.
+    ReportFault(kConnectionFaultText);
+    std::lock_guard<std::mutex> lock(workersLock_);
+    std::erase(waiting_, worker);
+    std::erase(workers_, worker);
+  }
+}
+
+void IKwSSH_v2_PortForward::ServeConnectionsInTurn(const std::shared_ptr<IKwConnectionWorker>& worker) {
   std::function<void()> job;
   {
     std::lock_guard<std::mutex> lock(worker->mutex);
@@ -431,6 +489,20 @@ void IKwSSH_v2_PortForward::JoinConnectionThreads() {
 
 void IKwSSH_v2_PortForward::ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target,
                                             sockaddr_in peer) {
+  bool counted = false;
+  try {
+    ServeAcceptedConnection(channel, target, peer, counted);
+  } catch (...) {
+    // Out of memory (or a callback that threw): this connection ends, the
+    // session and the other connections go on.
+    EndConnectionAfterFault(*channel);
+    if (counted) PostCountAfterFault(kCountLocalEnded);
+  }
+}
+
+void IKwSSH_v2_PortForward::ServeAcceptedConnection(const std::shared_ptr<IKwSsh2Channel>& channel,
+                                                    const IKwForwardTarget& target, sockaddr_in peer,
+                                                    bool& counted) {
   SharedSocket& client = *channel->localSocket;
   IKwConnectionParams* params = ConnectionParams();
   std::string host = target.host;
@@ -484,7 +556,9 @@ void IKwSSH_v2_PortForward::ServeConnection(std::shared_ptr<IKwSsh2Channel> chan
     return;
   }
   PostCount(params, kCountLocalStarted);
+  counted = true;
   Relay(*channel);
+  counted = false;
   PostCount(params, kCountLocalEnded);
 }
 
@@ -598,26 +672,28 @@ void IKwSSH_v2_PortForward::OnChannelOpen(const uint8_t* payload, int32_t length
   r.ReadUint32(sender);
   r.ReadUint32(window);
   r.ReadUint32(maxPacket);
-  r.ReadString(address);
+  // The address is matched as a C string: one with a zero byte inside
+  // ("127.0.0.1\0...") is no address of ours.
+  r.ReadCString(address);
   r.ReadUint32(port);
   IKwPortMapping* m = nullptr;
   if (r.ok() && port <= 65535) {
     std::string bind(address);
     m = remoteMappings_->FindMapping(bind.c_str(), int32_t(port));
   }
-  std::shared_ptr<IKwSsh2Channel> channel = m && m->destinationHost ? channels.CreateChannel() : nullptr;
-  if (!channel) {
-    SendChannelOpenFailure(sender, kOpenConnectFailed);
-    return;
+  std::shared_ptr<SharedSocket> local = m && m->destinationHost ? SharedSocket::CreateTcp() : nullptr;
+  std::shared_ptr<IKwSsh2Channel> channel;
+  if (local) {
+    channel = channels.CreateChannel([&](IKwSsh2Channel& c) {
+      c.remoteId.store(sender);
+      c.remoteWindow.store(window);
+      c.remoteMaxPacket.store(maxPacket);
+      c.ClearPeerState(kPeerWaitingForConfirmation);
+      c.keepAlive = keepAlive_;
+      c.localSocket = local;
+    });
   }
-  channel->remoteId.store(sender);
-  channel->remoteWindow.store(window);
-  channel->remoteMaxPacket.store(maxPacket);
-  channel->ClearPeerState(kPeerWaitingForConfirmation);
-  channel->keepAlive = keepAlive_;
-  channel->localSocket = SharedSocket::CreateTcp();
-  if (!channel->localSocket) {
-    channels.RemoveChannel(channel->localId);
+  if (!channel) {
     SendChannelOpenFailure(sender, kOpenConnectFailed);
     return;
   }
@@ -637,31 +713,55 @@ void IKwSSH_v2_PortForward::OnChannelOpen(const uint8_t* payload, int32_t length
 
 void IKwSSH_v2_PortForward::ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel> channel, std::string host,
                                                   uint32_t port) {
-  uint32_t address = 0;
-  bool ok = port >= 1 && port <= 65535;
-  if (ok && !ParseIPv4Address(host.c_str(), &address)) {
-    PollEvent never;
-    ok = ResolveHostIPv4(host.c_str(), &never, &address, Deadline::AfterMs(kRemoteConnectMs)) == ResolveStatus::kFound;
+  bool confirmed = false;
+  bool counted = false;
+  try {
+    ServeGatewayConnection(channel, host, port, confirmed, counted);
+  } catch (...) {
+    if (confirmed) {
+      EndConnectionAfterFault(*channel);
+    } else {
+      RefuseGatewayOpen(*channel);
+      ReportFault(kConnectionFaultText);
+    }
+    if (counted) PostCountAfterFault(kCountRemoteEnded);
   }
+}
+
+void IKwSSH_v2_PortForward::RefuseGatewayOpen(IKwSsh2Channel& channel) {
+  channel.SetState(kChannelFailed | kChannelClosedByUs);
+  channels.RemoveChannel(channel.localId);
+  SendChannelOpenFailure(channel.remoteId.load(), kOpenConnectFailed);
+  channel.localSocket->Shutdown();
+}
+
+void IKwSSH_v2_PortForward::ServeGatewayConnection(const std::shared_ptr<IKwSsh2Channel>& channel,
+                                                   const std::string& host, uint32_t port, bool& confirmed,
+                                                   bool& counted) {
+  // Stop ends the look-up through the stop event and the connect through
+  // the channel's socket, which it shuts down.
+  const Deadline deadline = Deadline::AfterMs(kRemoteConnectMs);
+  uint32_t address = 0;
+  bool ok = port >= 1 && port <= 65535 && ResolveConnectAddress(host.c_str(), &StopEvent(), deadline, &address);
   std::shared_ptr<SharedSocket> s = channel->localSocket;
   if (ok) {
     sockaddr_in target{};
     target.sin_family = AF_INET;
     target.sin_addr.s_addr = address;
     target.sin_port = htons(uint16_t(port));
-    ok = !Stopping() && ConnectSocket(*s, target, Deadline::AfterMs(kRemoteConnectMs)) == IoStatus::kOk;
+    ok = !Stopping() && ConnectSocket(*s, target, deadline) == IoStatus::kOk;
   }
   if (!ok) {
-    channel->SetState(kChannelFailed | kChannelClosedByUs);
-    channels.RemoveChannel(channel->localId);
-    SendChannelOpenFailure(channel->remoteId.load(), kOpenConnectFailed);
-    s->Shutdown();
+    RefuseGatewayOpen(*channel);
     return;
   }
+  confirmed = true;
   SendChannelOpenConfirmation(*channel);
   IKwConnectionParams* params = ConnectionParams();
   PostCount(params, kCountRemoteStarted);
+  counted = true;
   Relay(*channel);
+  counted = false;
   PostCount(params, kCountRemoteEnded);
 }
 

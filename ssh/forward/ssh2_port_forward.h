@@ -94,14 +94,29 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
 
  private:
   friend struct ForwardedConnection;
+  // The thread bodies guard themselves: a fault (out of memory, a callback
+  // that throws) ends only the connection it happened in, is logged as a
+  // warning, and the session goes on.
   void AcceptLoop(std::shared_ptr<IKwListenerNode> listener);
+  void AcceptConnections(IKwListenerNode& listener);
   void ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target, sockaddr_in peer);
+  // `counted` is true while the connection counts as started.
+  void ServeAcceptedConnection(const std::shared_ptr<IKwSsh2Channel>& channel, const IKwForwardTarget& target,
+                               sockaddr_in peer, bool& counted);
   void ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel> channel, std::string host, uint32_t port);
+  void ServeGatewayConnection(const std::shared_ptr<IKwSsh2Channel>& channel, const std::string& host, uint32_t port,
+                              bool& confirmed, bool& counted);
+  // A connection the gateway opened that we will not confirm.
+  void RefuseGatewayOpen(IKwSsh2Channel& channel);
+  void EndConnectionAfterFault(IKwSsh2Channel& channel) noexcept;
+  void PostCountAfterFault(intptr_t data) noexcept;
+  void ReportFault(const char* text) noexcept;
   void Relay(IKwSsh2Channel& channel);
   // Runs the job on a waiting connection thread, or on a new one; false when
   // no thread could be had (the job was not run).
   bool RunOnConnectionThread(std::function<void()> job);
   void ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker);
+  void ServeConnectionsInTurn(const std::shared_ptr<IKwConnectionWorker>& worker);
   // Ends the waiting threads and joins every connection thread.
   void JoinConnectionThreads();
   void TrackThread(const std::shared_ptr<IKwSsh2Channel>& channel);

@@ -133,6 +133,12 @@ bool OpenGatewaySocket(GatewaySessionState& state) {
       params.Notify(kEventResolve, kResolveNotFound);
       return false;
     }
+    // A name that stands for 0.0.0.0 would reach this machine (Linux takes
+    // it as the local host): refused like the literal address.
+    if (address == 0) {
+      params.Notify(kEventResolve, kResolveNullAddress);
+      return false;
+    }
     params.Notify(kEventResolve, kResolveFound);
   } else if (address == 0) {
     params.Notify(kEventResolve, kResolveNullAddress);

@@ -19,6 +19,15 @@ bool Equals(const uint8_t* data, int32_t length, const char* text) {
 
 }  // namespace
 
+const char16_t* IKwPrivateKeyFile::GetFileName() const {
+  if (path.IsEmpty()) return nullptr;
+  const char16_t* name = path.GetString();
+  for (const char16_t* p = name; *p; ++p) {
+    if (*p == u'/' || *p == u'\\') name = p + 1;
+  }
+  return name;
+}
+
 void FreePrivateKeyFile(IKwPrivateKeyFile& holder) {
   holder.status = kKeyFileLoaded;
   holder.key.reset();

@@ -24,6 +24,11 @@ struct IKwPrivateKeyFile {
   // Used when a load is asked without a path.
   IKwWideString path;
   int32_t status = kKeyFileLoaded;
+
+  // The path's file name: what follows its last "/" (or "\", as paths
+  // written on Windows have it), the whole path when it has neither; null
+  // when there is no path.
+  const char16_t* GetFileName() const;
 };
 
 // Status 0, no key, no path.

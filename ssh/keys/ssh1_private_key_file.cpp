@@ -88,7 +88,7 @@ bool ReadSsh1PrivateKeyFile(IKwSsh1PrivateKeyFile& file, const char16_t* path, K
 
   // The prompt names the file and, when there is one, the key's comment.
   IKwWideString promptName;
-  promptName.CopyFrom(file.displayName);
+  promptName.Reassign(file.GetDisplayName());
   if (!file.comment.IsEmpty()) {
     promptName.Append(u" (");
     promptName.AppendMultiByte(file.comment.GetString(), file.comment.length, CP_ACP);

@@ -19,6 +19,9 @@ struct IKwSsh1PrivateKeyFile {
   IKwByteString comment;
   // A reason code of private_key_file.h.
   int32_t status = 0;
+
+  // The display name; null when it is empty.
+  const char16_t* GetDisplayName() const { return displayName.IsEmpty() ? nullptr : displayName.GetString(); }
 };
 
 void FreeSsh1PrivateKeyFile(IKwSsh1PrivateKeyFile& file);

@@ -1,10 +1,8 @@
 #include "ssh/link/local_address.h"
 
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include <cstring>
 #include <string>
 
 #include "platform/name_resolver.h"
@@ -22,19 +20,14 @@ bool GetLocalAddressText(IKwByteString& out, const SharedSocket& socket) {
   return true;
 }
 
-bool ReplaceWithReverseDnsName(IKwByteString& text) {
+bool ReplaceWithReverseDnsName(IKwByteString& text, const PollEvent* stop, Deadline deadline) {
   if (text.IsEmpty()) return false;
   uint32_t address = 0;
   if (!ParseIPv4Address(text.GetString(), &address)) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = address;
-  char name[NI_MAXHOST] = {0};
-  if (::getnameinfo(reinterpret_cast<const sockaddr*>(&a), sizeof(a), name, sizeof(name), nullptr, 0,
-                    NI_NAMEREQD) != 0)
-    return false;
-  if (!std::strchr(name, '.')) return false;
-  text.AssignCString(name);
+  std::string name;
+  if (LookUpAddressName(address, stop, &name, deadline) != ResolveStatus::kFound) return false;
+  if (name.find('.') == std::string::npos) return false;
+  text.Assign(name.data(), static_cast<int32_t>(name.size()));
   return true;
 }
 

@@ -14,6 +14,25 @@
 
 namespace qvn {
 
+bool ResolveConnectAddress(const char* host, const PollEvent* stop, Deadline deadline, uint32_t* address) {
+  uint32_t found = 0;
+  if (!host || !*host) {
+    WSASetLastError(WSAHOST_NOT_FOUND);
+    return false;
+  }
+  if (!ParseIPv4Address(host, &found)) {
+    ResolveStatus status = ResolveHostIPv4(host, stop, &found, deadline);
+    if (status == ResolveStatus::kStopped) WSASetLastError(WSAEINTR);
+    if (status != ResolveStatus::kFound) return false;
+  }
+  if (found == 0) {
+    WSASetLastError(WSAEADDRNOTAVAIL);
+    return false;
+  }
+  *address = found;
+  return true;
+}
+
 std::shared_ptr<SharedSocket> ConnectTcpHost(const char* host, uint16_t port, const PollEvent* stop,
                                              Deadline deadline) {
   std::shared_ptr<SharedSocket> socket = SharedSocket::CreateTcp();
@@ -24,18 +43,7 @@ std::shared_ptr<SharedSocket> ConnectTcpHost(const char* host, uint16_t port, co
 bool ConnectTcpHostOn(SharedSocket& socket, const char* host, uint16_t port, const PollEvent* stop,
                       Deadline deadline) {
   uint32_t address = 0;
-  if (!host || !*host) {
-    WSASetLastError(WSAHOST_NOT_FOUND);
-    return false;
-  }
-  if (ParseIPv4Address(host, &address)) {
-    if (address == 0) {
-      WSASetLastError(WSAEADDRNOTAVAIL);
-      return false;
-    }
-  } else if (ResolveHostIPv4(host, stop, &address, deadline) != ResolveStatus::kFound) {
-    return false;
-  }
+  if (!ResolveConnectAddress(host, stop, deadline, &address)) return false;
   if (socket.IsShutDown()) {
     WSASetLastError(WSAEINTR);
     return false;

@@ -4,9 +4,11 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/secure_wipe.h"
 #include "platform/socket_io.h"
@@ -20,6 +22,9 @@ namespace qvn {
 namespace {
 
 constexpr uint32_t kDisconnectByApplication = 11;
+// The longest our DISCONNECT waits for the send lock and the gateway.
+constexpr int64_t kDisconnectSendMs = 1000;
+constexpr int kSendLockPollMs = 5;
 
 // The receive buffer: room for the largest usual packets and what follows
 // them; a larger packet grows it.
@@ -216,11 +221,11 @@ int32_t IKwSSH_v2_TransportLayer::BuildPacket(IKwSsh2PacketBuffer& buffer, uint8
   return total;
 }
 
-bool IKwSSH_v2_TransportLayer::SendBuilt(IKwSsh2PacketBuffer& buffer) {
+bool IKwSSH_v2_TransportLayer::SendBuilt(IKwSsh2PacketBuffer& buffer, Deadline deadline) {
   uint8_t* packet = nullptr;
   int32_t total = BuildPacket(buffer, &packet);
   if (total < 0) return false;
-  IoResult sent = SendAll(*socket_, packet, size_t(total));
+  IoResult sent = SendAll(*socket_, packet, size_t(total), deadline);
   if (!sent.ok()) {
     Fail(sent.status == IoStatus::kStopped ? "The connection was closed." : "Sending to the gateway failed.", false);
     return false;
@@ -290,7 +295,32 @@ bool IKwSSH_v2_TransportLayer::SendIgnore() {
 bool IKwSSH_v2_TransportLayer::SendDisconnect() {
   uint8_t payload[13] = {kMsgDisconnect};
   StoreUint32(payload + 1, kDisconnectByApplication);
-  return SendPayload(payload, sizeof(payload));
+  bool sent = SendDisconnectLocked(payload, sizeof(payload));
+  ReportFailure();
+  return sent;
+}
+
+// Whoever ends the connection (Stop runs on the user-interface thread) must
+// not wait without a bound for another sender, which may be blocked on a
+// gateway that no longer reads, nor for such a gateway itself. When the
+// message cannot go out in time the connection is shut down instead, which
+// also frees a sender blocked on it.
+bool IKwSSH_v2_TransportLayer::SendDisconnectLocked(const uint8_t* payload, size_t length) {
+  const Deadline deadline = Deadline::AfterMs(kDisconnectSendMs);
+  std::unique_lock<std::mutex> lock(sendLock_, std::try_to_lock);
+  while (!lock.owns_lock()) {
+    if (deadline.Expired() || IsClosed()) {
+      Close();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSendLockPollMs));
+    lock.try_lock();
+  }
+  if (IsClosed()) return false;
+  uint8_t* p = scratch_.Allocate(static_cast<int32_t>(length));
+  if (!p) return false;
+  std::memcpy(p, payload, length);
+  return SendBuilt(scratch_, deadline);
 }
 
 bool IKwSSH_v2_TransportLayer::SendChannelFailure(uint32_t recipient) {

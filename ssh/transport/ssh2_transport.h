@@ -34,6 +34,7 @@
 #include <string>
 
 #include "foundation/byte_string.h"
+#include "platform/deadline.h"
 #include "platform/socket.h"
 #include "platform/sync_event.h"
 #include "ssh/session/connection_params.h"
@@ -122,7 +123,9 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   // The keep-alive's view: IsClosed and SendIgnore of this layer.
   bool KeepAliveLinkClosed() const override { return IsClosed(); }
   bool SendKeepAlivePacket() override { return SendIgnore(); }
-  // SSH_MSG_DISCONNECT, reason 11 (by application), empty texts.
+  // SSH_MSG_DISCONNECT, reason 11 (by application), empty texts. Any
+  // thread; waits at most 1000 ms for the send lock and the send, and
+  // shuts the connection down when the message could not go out by then.
   bool SendDisconnect();
   // SSH_MSG_CHANNEL_FAILURE for the peer's channel number.
   bool SendChannelFailure(uint32_t recipient);
@@ -208,7 +211,8 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   bool SendPayloadLocked(const uint8_t* payload, size_t length, const std::function<bool()>* stillWanted);
   bool SendNewKeysLocked(IKwSsh2DirectionKeys outgoing);
   bool ReadPacketUnreported(const uint8_t** payload, int32_t* length);
-  bool SendBuilt(IKwSsh2PacketBuffer& buffer);
+  bool SendDisconnectLocked(const uint8_t* payload, size_t length);
+  bool SendBuilt(IKwSsh2PacketBuffer& buffer, Deadline deadline = Deadline::Never());
   bool Fill(size_t need);
   void AcknowledgeAtOnce();
   bool Deliver(const uint8_t* data, size_t n);

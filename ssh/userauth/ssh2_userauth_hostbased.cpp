@@ -13,7 +13,8 @@ int IKwSSH_v2_UserAuth_hostbased::TryKey(IKwSSH_v2_CLI& engine, IKwPublicKeyFile
   // The client host: the local address of the gateway connection, or the
   // name it resolves back to when that is a qualified one.
   IKwByteString clientHost;
-  if (engine.Socket() && GetLocalAddressText(clientHost, *engine.Socket())) ReplaceWithReverseDnsName(clientHost);
+  if (engine.Socket() && GetLocalAddressText(clientHost, *engine.Socket()))
+    ReplaceWithReverseDnsName(clientHost, &engine.StopEvent());
 
   IKwByteString request;
   SshWriter w(request);

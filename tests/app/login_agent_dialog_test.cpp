@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <wx/listctrl.h>
-#include <wx/toolbar.h>
 
 #include "app/login_agent_dialog.h"
 #include "app/model/app_context.h"
@@ -20,6 +19,7 @@
 #include "ssh/settings/app_options.h"
 #include "support/temp_dir.h"
 #include "ui/wx_text.h"
+#include "tool_clicks.h"
 #include "ui_support/ui_test.h"
 
 namespace qvn {
@@ -73,13 +73,6 @@ struct AgentHome {
   }
 };
 
-void PressTool(wxToolBar& bar, int id) {
-  wxCommandEvent press(wxEVT_TOOL, id);
-  press.SetEventObject(&bar);
-  bar.GetEventHandler()->AddPendingEvent(press);
-  uitest::Pump(50);
-}
-
 std::vector<std::string> Column(wxListCtrl& list, int column) {
   std::vector<std::string> texts;
   for (long i = 0; i < list.GetItemCount(); ++i) texts.push_back(list.GetItemText(i, column).ToStdString());
@@ -101,7 +94,7 @@ TEST(LoginAgentDialog, AddsKeysFromFilesAndOkKeepsThemWithTheSwitch) {
   int result = uitest::RunModal(dialog, [&](wxDialog& d) {
     EXPECT_EQ(d.GetTitle(), "Login Agent");
     wxListCtrl& list = *dialog.list();
-    wxToolBar& bar = *dialog.toolBar();
+    IKwStaticToolBar& bar = *dialog.toolBar();
     EXPECT_EQ(list.GetId(), kLoginAgentListId);
     EXPECT_EQ(bar.GetName(), "Menu");
     const std::pair<int, const char*> tools[] = {{kLoginAgentSwitchId, "Enable/Disable Login Agent"},
@@ -109,13 +102,14 @@ TEST(LoginAgentDialog, AddsKeysFromFilesAndOkKeepsThemWithTheSwitch) {
                                                  {kRemoveSelectedEntriesId, "Remove Selected Entry"},
                                                  {kRemoveAllEntriesId, "Remove All"}};
     for (const auto& [id, label] : tools) {
-      ASSERT_TRUE(bar.FindById(id)) << id;
-      EXPECT_EQ(bar.FindById(id)->GetLabel(), label);
+      ASSERT_TRUE(bar.FindTool(id)) << id;
+      EXPECT_EQ(bar.FindTool(id)->GetLabel(), label);
+      EXPECT_TRUE(bar.GetToolFits(id)) << id;
     }
-    EXPECT_TRUE(bar.FindById(kLoginAgentSwitchId)->CanBeToggled());
+    EXPECT_EQ(bar.FindTool(kLoginAgentSwitchId)->GetKind(), wxITEM_CHECK);
     ASSERT_EQ(list.GetColumnCount(), 4);
     EXPECT_EQ(Column(list, 0), std::vector<std::string>{"ssh-password"});
-    EXPECT_TRUE(bar.GetToolState(kLoginAgentSwitchId));
+    EXPECT_TRUE(bar.GetToolToggled(kLoginAgentSwitchId));
     EXPECT_FALSE(bar.GetToolEnabled(kRemoveSelectedEntriesId));
     EXPECT_TRUE(bar.GetToolEnabled(kRemoveAllEntriesId));
     EXPECT_GE(d.GetSize().x, 390);
@@ -126,7 +120,7 @@ TEST(LoginAgentDialog, AddsKeysFromFilesAndOkKeepsThemWithTheSwitch) {
       uitest::TypeText("dsa phrase");
       uitest::PressKey(WXK_RETURN);
     });
-    PressTool(bar, kAddAgentKeysId);
+    test::ClickTool(bar, kAddAgentKeysId);
     EXPECT_TRUE(uitest::PumpUntil([&] { return list.GetItemCount() == 3; }));
     uitest::Capture(&d, "login_agent_dialog_on");
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"ssh-dss", "ssh-password", "ssh-rsa"}));
@@ -137,8 +131,8 @@ TEST(LoginAgentDialog, AddsKeysFromFilesAndOkKeepsThemWithTheSwitch) {
 
     list.SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     EXPECT_TRUE(uitest::PumpUntil([&] { return bar.GetToolEnabled(kRemoveSelectedEntriesId); }));
-    PressTool(bar, kLoginAgentSwitchId);
-    EXPECT_FALSE(bar.GetToolState(kLoginAgentSwitchId));
+    test::ClickTool(bar, kLoginAgentSwitchId);
+    EXPECT_FALSE(bar.GetToolToggled(kLoginAgentSwitchId));
     uitest::Capture(&d, "login_agent_dialog");
     uitest::ClickAt(uitest::CentreOf(d.FindWindow(1)));
   });
@@ -159,13 +153,13 @@ TEST(LoginAgentDialog, CancelTakesAddedKeysOutAndKeepsRemovedEntries) {
   };
   int result = uitest::RunModal(dialog, [&](wxDialog& d) {
     wxListCtrl& list = *dialog.list();
-    wxToolBar& bar = *dialog.toolBar();
-    PressTool(bar, kAddAgentKeysId);
+    IKwStaticToolBar& bar = *dialog.toolBar();
+    test::ClickTool(bar, kAddAgentKeysId);
     EXPECT_TRUE(uitest::PumpUntil([&] { return list.GetItemCount() == 2; }));
-    PressTool(bar, kRemoveAllEntriesId);
+    test::ClickTool(bar, kRemoveAllEntriesId);
     EXPECT_TRUE(uitest::PumpUntil([&] { return list.GetItemCount() == 0; }));
     EXPECT_FALSE(bar.GetToolEnabled(kRemoveAllEntriesId));
-    PressTool(bar, kLoginAgentSwitchId);
+    test::ClickTool(bar, kLoginAgentSwitchId);
     uitest::PressKey(WXK_ESCAPE);
     (void)d;
   });

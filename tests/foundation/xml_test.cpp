@@ -264,6 +264,16 @@ TEST(XmlReader, DeepNestingNeitherReadNorFreeRecurses) {
   EXPECT_NE(siblings.doc, nullptr);
 }
 
+// One huge tag of a hostile file: millions of "=" and no quote after them.
+// Read in one pass (a scan for the quote after every "=" would not end for
+// hours), and like a short one: the tag has no attribute.
+TEST(XmlReader, HugeTagIsReadInOnePass) {
+  for (size_t n : {size_t(3), size_t(4000000)}) {
+    Parsed p("<R " + std::string(n, '=') + "/><S/>");
+    EXPECT_EQ(Dump(p.doc), "R S") << n;
+  }
+}
+
 TEST(XmlWriter, DeepTreeWritesAndReadsBack) {
   // The indentation makes the output grow with the square of the depth, so
   // this stays moderate; the walk itself keeps no frames per level.

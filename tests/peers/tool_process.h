@@ -21,6 +21,17 @@ class ToolProcess {
 
   // argv[0] is the program path.
   bool Start(const std::vector<std::string>& argv);
+  // The same with standard input on a new pseudo-terminal, as from a user's
+  // terminal: WriteInput types into it, and what the terminal shows back
+  // (its echo) is kept for TerminalOutput.
+  bool StartOnTerminal(const std::vector<std::string>& argv);
+  // Whether the terminal echoes typed input now (false without one); stays
+  // readable after the program ended.
+  bool TerminalEchoes() const;
+  // True once the terminal's echo is `echoes`; false after the time-out.
+  bool WaitForTerminalEcho(bool echoes, int timeoutMs = 20000) const;
+  // Everything the terminal has shown so far.
+  std::string TerminalOutput();
   bool WriteInput(const std::string& bytes);
   void CloseInput();
   void Signal(int signal);
@@ -39,10 +50,14 @@ class ToolProcess {
   bool WaitForStderr(const std::string& text, int timeoutMs = 20000);
 
  private:
+  bool Launch(const std::vector<std::string>& argv, const std::string& terminal);
+
   TempDir dir_;
   pid_t pid_ = -1;
   int input_ = -1;
   int status_ = -1;
+  int terminal_ = -1;  // our hold on the terminal's program side
+  std::string shown_;
 };
 
 // build/tools/qvn-session

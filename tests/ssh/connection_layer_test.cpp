@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "forward_rig.h"
 #include "peers/echo_server.h"
+#include "platform/name_resolver.h"
 #include "ssh/connection/preset_ports.h"
 #include "ssh/session/session_callback.h"
 
@@ -165,6 +169,87 @@ TEST(ConnectionLayer, AnswersToTheGatewaysRequests) {
   EXPECT_EQ(*m, Msg(100, {U32(40)}));
 }
 
+// Where a remote mapping's destination is 0.0.0.0, written or resolved, the
+// gateway's open is refused (a connect would reach this machine); a Stop
+// while the destination is being looked up ends the look-up at once, and
+// with it the connection's thread.
+TEST(ConnectionLayer, RemoteForwardDestinationsAreCheckedAndStoppable) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  SetHostLookupForTesting([gate](const std::string& name, uint32_t* address) {
+    if (name == "slow.test") {
+      std::unique_lock<std::mutex> lock(gate->mutex);
+      gate->entered = true;
+      gate->changed.notify_all();
+      gate->changed.wait(lock, [&] { return gate->open; });
+    }
+    *address = 0;  // every name stands for 0.0.0.0
+    return 0;
+  });
+  EchoServer echo;
+  ForwardRig rig;
+  rig.remoteMappings().AddMapping("0.0.0.0", 6001, echo.port(), false);
+  rig.remoteMappings().AddMapping("any.test", 6002, echo.port(), false);
+  rig.remoteMappings().AddMapping("slow.test", 6003, echo.port(), false);
+  std::thread gateway([&] {
+    for (int i = 0; i < 3; ++i) {
+      if (!rig.gateway->Next({80})) return;
+      rig.gateway->Send(Msg(81, {}));
+    }
+  });
+  ASSERT_TRUE(rig.Start());
+  gateway.join();
+  const auto forwardedOpen = [](uint32_t sender, uint32_t port) {
+    return Msg(90, {Str("forwarded-tcpip"), U32(sender), U32(0x100000), U32(0x8000), Str("127.0.0.1"), U32(port),
+                    Str("10.0.0.9"), U32(5555)});
+  };
+  for (uint32_t port : {6001u, 6002u}) {
+    SCOPED_TRACE(port);
+    ASSERT_TRUE(rig.gateway->Send(forwardedOpen(port, port)));
+    auto answer = rig.gateway->Next({91, 92});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)[0], 92);
+    EXPECT_EQ(ReadU32(*answer, 1), port);
+    EXPECT_EQ(ReadU32(*answer, 5), 2u);
+  }
+  EXPECT_EQ(echo.connections(), 0);
+
+  ASSERT_TRUE(rig.gateway->Send(forwardedOpen(7, 6003)));
+  {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->entered; }));
+  }
+  EXPECT_TRUE(rig.Stop(10000));
+  for (int i = 0; i < 500 && rig.engine.use_count() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(rig.engine.use_count(), 1) << "a connection thread still waits for its look-up";
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->changed.notify_all();
+  SetHostLookupForTesting(nullptr);
+}
+
+// The user name and password are needed only for the handshake: once it
+// succeeded they are gone from the connection parameters, before the
+// session counts as started.
+TEST(ConnectionLayer, CredentialsAreReleasedAfterTheHandshake) {
+  ForwardRig rig;
+  rig.mappings().AddMapping("h", 0, 80, false);
+  rig.params.user.AssignCString("alice");
+  rig.params.password.AssignCString("s3cret");
+  ASSERT_TRUE(rig.Start());
+  EXPECT_TRUE(rig.params.user.IsEmpty());
+  EXPECT_TRUE(rig.params.password.IsEmpty());
+  EXPECT_EQ(rig.params.password.buffer, nullptr);
+  EXPECT_FALSE(rig.params.host.IsEmpty());  // what the log lines name stays
+}
+
 // The gateway's disconnect texts are collected and reported after the run.
 TEST(ConnectionLayer, DisconnectTextsAreCollected) {
   struct Case {
@@ -280,4 +365,12 @@ TEST(ConnectionLayer, RemoteForwardsReachTheirDestination) {
   ASSERT_TRUE(refusal);
   EXPECT_EQ(ReadU32(*refusal, 1), 32u);
   EXPECT_EQ(ReadU32(*refusal, 5), 2u);
+
+  // So is the mapped port under an address that only begins like ours.
+  rig.gateway->Send(Msg(90, {Str("forwarded-tcpip"), U32(33), U32(0x100000), U32(0x8000),
+                             Str(std::string("127.0.0.1\0x", 11)), U32(6022), Str("10.0.0.9"), U32(5557)}));
+  refusal = rig.gateway->Next({91, 92});
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ((*refusal)[0], 92);
+  EXPECT_EQ(ReadU32(*refusal, 1), 33u);
 }

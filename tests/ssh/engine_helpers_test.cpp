@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+#include <netinet/in.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "peers/echo_server.h"
+#include "platform/name_resolver.h"
 #include "platform/poll_event.h"
 #include "platform/win_error.h"
 #include "ssh/codec/decimal_prefix.h"
@@ -82,6 +89,14 @@ TEST(TcpConnect, ReachesAddressesAndNamesAndRefusesTheNullAddress) {
   }
   EXPECT_FALSE(ConnectTcpHost("0.0.0.0", uint16_t(echo.port())));
   EXPECT_EQ(WSAGetLastError(), WSAEADDRNOTAVAIL);
+  // A name that stands for 0.0.0.0 as well (a connect would reach this machine).
+  SetHostLookupForTesting([](const std::string&, uint32_t* address) {
+    *address = 0;
+    return 0;
+  });
+  EXPECT_FALSE(ConnectTcpHost("any.test", uint16_t(echo.port())));
+  EXPECT_EQ(WSAGetLastError(), WSAEADDRNOTAVAIL);
+  SetHostLookupForTesting(nullptr);
   RefusingPort refused;
   EXPECT_FALSE(ConnectTcpHost("127.0.0.1", uint16_t(refused.port())));
   EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
@@ -116,6 +131,54 @@ TEST(LocalAddress, ReverseNameReplacesOnlyDottedAddressesWithDottedNames) {
     EXPECT_FALSE(ReplaceWithReverseDnsName(text)) << c.text;
     EXPECT_STREQ(text.GetString(), c.text);
   }
+  // What the look-up answers, and a look-up that never answers: the
+  // deadline or the stop ends the wait and the address stays.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  SetAddressNameLookupForTesting([gate](uint32_t address, std::string* name) {
+    switch (ntohl(address) & 0xFF) {
+      case 1: *name = "gw.example.test"; return 0;
+      case 2: *name = "nodots"; return 0;
+      case 3: return EAI_NONAME;
+      default: {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return EAI_AGAIN;
+      }
+    }
+  });
+  PollEvent stopped;
+  stopped.Set();
+  struct Answer {
+    const char* address;
+    const PollEvent* stop;
+    int64_t deadlineMs;
+    const char* text;
+  } answers[] = {
+      {"10.0.0.1", nullptr, 10000, "gw.example.test"},
+      {"10.0.0.2", nullptr, 10000, "10.0.0.2"},
+      {"10.0.0.3", nullptr, 10000, "10.0.0.3"},
+      {"10.0.0.4", nullptr, 200, "10.0.0.4"},
+      {"10.0.0.5", &stopped, 600000, "10.0.0.5"},
+  };
+  for (const Answer& a : answers) {
+    IKwByteString text(a.address);
+    EXPECT_EQ(ReplaceWithReverseDnsName(text, a.stop, Deadline::AfterMs(a.deadlineMs)),
+              std::string(a.text) != a.address)
+        << a.address;
+    EXPECT_STREQ(text.GetString(), a.text);
+  }
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+  SetAddressNameLookupForTesting(nullptr);
+
   // Whatever this machine calls 127.0.0.1, the text is either that name
   // with a dot in it or unchanged.
   IKwByteString loopback("127.0.0.1");

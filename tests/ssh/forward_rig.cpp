@@ -113,10 +113,13 @@ int32_t ForwardRig::Callback(int32_t code, intptr_t data, void* user) {
   auto* self = static_cast<ForwardRig*>(user);
   IKwByteString line;
   bool hasLine = FormatSessionEventText(data, code, "127.0.0.1", "127.0.0.1", 22, line);
-  std::lock_guard<std::mutex> lock(self->mutex_);
-  self->codes_.emplace_back(code, code == kEventChannelClosed ? 0 : data);
-  if (hasLine) self->lines_.push_back(line.GetString());
-  if (code == kEventSessionStarted) self->started_.Set();
+  {
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    self->codes_.emplace_back(code, code == kEventChannelClosed ? 0 : data);
+    if (hasLine) self->lines_.push_back(line.GetString());
+    if (code == kEventSessionStarted) self->started_.Set();
+  }
+  if (self->onEvent) self->onEvent(code, data);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,9 @@ class ForwardRig {
   std::shared_ptr<PlainEngine> engine;
   std::unique_ptr<ScriptedGateway> gateway;
   IKwConnectionParams params;
+  // Runs for every event after it was recorded, on the engine's thread
+  // that sent it; it may throw, as a failing user interface would.
+  std::function<void(int32_t code, intptr_t data)> onEvent;
 
  private:
   static int32_t Callback(int32_t code, intptr_t data, void* user);

@@ -262,8 +262,8 @@ TEST(GatewaySession, DirectConnectionListBypassesTheProxy) {
 
 TEST(GatewaySession, AddressFailuresAndRefusedProtocols) {
   SetHostLookupForTesting([](const std::string& name, uint32_t* address) {
-    if (name != "gw.test") return EAI_NONAME;
-    *address = htonl(INADDR_LOOPBACK);
+    if (name != "gw.test" && name != "any.test") return EAI_NONAME;
+    *address = name == "any.test" ? htonl(INADDR_ANY) : htonl(INADDR_LOOPBACK);
     return 0;
   });
   ScriptedServer ssh1([](ScriptedConnection& c) {
@@ -279,6 +279,8 @@ TEST(GatewaySession, AddressFailuresAndRefusedProtocols) {
       {"nowhere.test", 22, 0,
        {"Resolving nowhere.test...", "Cannot find IP address for nowhere.test.", "Session closed."}},
       {"0.0.0.0", 22, 0, {"Cannot find IP address for 0.0.0.0.", "Session closed."}},
+      // A name for 0.0.0.0 is refused like the address (it would reach this machine).
+      {"any.test", ssh1.port(), 0, {"Resolving any.test...", "Cannot find IP address for any.test.", "Session closed."}},
       // A port above 65535 is refused, never wrapped onto the server's port.
       {"127.0.0.1", ssh1.port() + 65536, 0,
        {"Trying 127.0.0.1 (PORT: " + PortText(ssh1.port() + 65536) + ")...", "Connection failed!",

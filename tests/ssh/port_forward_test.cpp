@@ -9,9 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <new>
 #include <thread>
 
 #include "forward_rig.h"
+#include "peers/echo_server.h"
 #include "platform/socket_io.h"
 #include "platform/win_error.h"
 #include "ssh/session/session_callback.h"
@@ -199,6 +202,63 @@ TEST(PortForward, LocalWindowIsGivenBackAsDataIsDelivered) {
     given += ReadU32(*adjust, 5);
   }
   EXPECT_EQ(given, window.size());
+}
+
+// Extended data: stderr reaches the client like data; other types go
+// nowhere but still use the window, and come back as adjustments like
+// delivered data (else the gateway would see our window shrink for good and
+// stall the channel).
+TEST(PortForward, ExtendedDataCountsAgainstTheWindow) {
+  ForwardRig rig;
+  AddStatic(rig, "h", 1);
+  ASSERT_TRUE(rig.Start());
+  auto client = ConnectLocal(rig.Port(0));
+  auto open = rig.AcceptOpen(4);
+  ASSERT_TRUE(open);
+  ASSERT_TRUE(rig.gateway->Send(Msg(95, {U32(open->sender), U32(1), Str("on stderr")})));
+  EXPECT_EQ(ReadBytes(*client, 9), "on stderr");
+
+  const std::string block = PatternBytes(kChannelMaxPacket, 10);
+  for (uint32_t at = 0; at < kChannelWindowSize; at += kChannelMaxPacket)
+    ASSERT_TRUE(rig.gateway->Send(Msg(95, {U32(open->sender), U32(2), Str(block)})));
+  uint64_t given = 0;
+  while (given < kChannelWindowSize) {
+    auto adjust = rig.gateway->Next({93, 97});
+    ASSERT_TRUE(adjust) << "the window was given back only up to " << given;
+    ASSERT_EQ((*adjust)[0], 93) << "the channel was closed";
+    given += ReadU32(*adjust, 5);
+  }
+  ASSERT_TRUE(rig.gateway->Send(DataMsg(open->sender, "data again")));
+  EXPECT_EQ(ReadBytes(*client, 10), "data again");  // none of the other type came through
+}
+
+// A gateway that sends past our window ends that channel, with a warning;
+// what it sent within the window was delivered.
+TEST(PortForward, GatewayDataPastTheWindowEndsOnlyThatChannel) {
+  ForwardRig rig;
+  AddStatic(rig, "h", 1);
+  ASSERT_TRUE(rig.Start());
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  auto local = SharedSocket::Adopt(fds[0]);
+  auto client = SharedSocket::Adopt(fds[1]);
+  auto channel = rig.engine->channels.CreateChannel([&](IKwSsh2Channel& c) {
+    c.remoteId.store(77);
+    c.localWindowLeft.store(10);
+    c.localSocket = local;
+    c.ClearPeerState(kPeerWaitingForConfirmation);
+  });
+  ASSERT_TRUE(channel);
+  ASSERT_TRUE(rig.gateway->Send(DataMsg(channel->localId, "0123456789")));
+  EXPECT_EQ(ReadBytes(*client, 10), "0123456789");
+  EXPECT_EQ(channel->State() & kChannelClosedByUs, 0);
+  ASSERT_TRUE(rig.gateway->Send(DataMsg(channel->localId, "!")));
+  auto close = rig.gateway->Next({97});
+  ASSERT_TRUE(close);
+  EXPECT_EQ(ReadU32(*close, 1), 77u);
+  EXPECT_TRUE(rig.WaitForLine(
+      "[ WARNING ] The gateway sent more channel data than the window allows; the connection was closed."));
+  EXPECT_TRUE(channel->State() & kChannelClosedByUs);
 }
 
 // One local client that reads nothing holds only its own channel: the
@@ -470,4 +530,114 @@ TEST(PortForward, BlockingSendChannelDataFollowsTheWindow) {
 
   rig.engine->SendChannelClose(*channel);
   EXPECT_FALSE(rig.engine->SendChannelData(*channel, reinterpret_cast<const uint8_t*>("x"), 1));
+}
+
+// Stop never waits without a bound on another thread's send: neither for a
+// sender that holds the send lock (blocked on a gateway that stopped
+// reading) nor for such a gateway when the lock is free but the socket is
+// full. The DISCONNECT gives up after a moment and the connection is shut.
+TEST(PortForward, StopDoesNotWaitForAGatewayThatStoppedReading) {
+  enum class Block { kSendLockHeld, kSocketFull };
+  for (Block block : {Block::kSendLockHeld, Block::kSocketFull}) {
+    SCOPED_TRACE(block == Block::kSendLockHeld ? "send lock held" : "socket full");
+    ForwardRig rig;
+    AddStatic(rig, "h", 1);
+    ASSERT_TRUE(rig.Start());
+    std::promise<void> release;
+    std::thread holder;
+    if (block == Block::kSendLockHeld) {
+      std::promise<void> held;
+      holder = std::thread([&rig, &held, done = release.get_future()] {
+        std::lock_guard<std::mutex> lock(rig.engine->SendLock());
+        held.set_value();
+        done.wait();
+      });
+      held.get_future().wait();
+    } else {
+      // The gateway reads nothing from here on; fill our side to the brim.
+      const int fd = rig.engine->Socket()->fd();
+      const std::string junk(65536, 'j');
+      while (::send(fd, junk.data(), junk.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+      }
+    }
+    std::promise<void> returned;
+    std::future<void> stopped = returned.get_future();
+    std::thread stopper([&] {
+      rig.engine->Disconnect(nullptr, kEventLogText);
+      returned.set_value();
+    });
+    const bool inTime = stopped.wait_for(std::chrono::seconds(6)) == std::future_status::ready;
+    EXPECT_TRUE(inTime);
+    if (!inTime) rig.gateway->socket().Shutdown();  // frees a blocked send so the test can end
+    release.set_value();
+    if (holder.joinable()) holder.join();
+    stopper.join();
+    EXPECT_TRUE(rig.WaitForRunEnd(10000));
+  }
+}
+
+// A fault on a connection's thread (here the event callback throwing, as
+// out of memory would) ends that connection, both to its client and to the
+// gateway, is logged, and the session serves the next one.
+TEST(PortForward, FaultOnAConnectionThreadEndsOnlyThatConnection) {
+  const char* const kWarning = "[ WARNING ] A forwarded connection was closed after an internal error.";
+  std::atomic<intptr_t> throwAt{0};
+  const auto throwOnce = [&throwAt](int32_t code, intptr_t data) {
+    intptr_t expected = data;
+    if (code == kEventConnectionCount && throwAt.compare_exchange_strong(expected, 0)) throw std::bad_alloc();
+  };
+  {
+    SCOPED_TRACE("accepted connection");
+    ForwardRig rig;
+    AddStatic(rig, "h", 1);
+    rig.onEvent = throwOnce;
+    ASSERT_TRUE(rig.Start());
+    throwAt = kCountLocalStarted;
+    auto first = ConnectLocal(rig.Port(0));
+    auto open = rig.AcceptOpen(5);
+    ASSERT_TRUE(open);
+    auto close = rig.gateway->Next({97});
+    ASSERT_TRUE(close);
+    EXPECT_EQ(ReadU32(*close, 1), 5u);
+    EXPECT_TRUE(ReadsEnd(*first));
+    EXPECT_TRUE(rig.WaitForLine(kWarning));
+
+    auto second = ConnectLocal(rig.Port(0));
+    ASSERT_TRUE(rig.AcceptOpen(6));
+    ASSERT_TRUE(SendBytes(*second, "still serving"));
+    DataSeen seen = GatewayReads(rig, 13, false, 10000, 6u);
+    EXPECT_EQ(seen.bytes, "still serving");
+    EXPECT_FALSE(rig.RunEnded());
+  }
+  {
+    SCOPED_TRACE("connection the gateway opened");
+    EchoServer echo;
+    ForwardRig rig;
+    rig.remoteMappings().AddMapping("127.0.0.1", 6022, echo.port(), false);
+    rig.onEvent = throwOnce;
+    std::thread gateway([&] {
+      if (rig.gateway->Next({80})) rig.gateway->Send(Msg(81, {}));
+    });
+    ASSERT_TRUE(rig.Start());
+    gateway.join();
+    throwAt = kCountRemoteStarted;
+    const auto forwardedOpen = [](uint32_t sender) {
+      return Msg(90, {Str("forwarded-tcpip"), U32(sender), U32(0x100000), U32(0x8000), Str("127.0.0.1"), U32(6022),
+                      Str("10.0.0.9"), U32(5555)});
+    };
+    ASSERT_TRUE(rig.gateway->Send(forwardedOpen(31)));
+    auto close = rig.gateway->Next({97});
+    ASSERT_TRUE(close);
+    EXPECT_EQ(ReadU32(*close, 1), 31u);
+    EXPECT_TRUE(rig.WaitForLine(kWarning));
+
+    ASSERT_TRUE(rig.gateway->Send(forwardedOpen(32)));
+    auto confirmation = rig.gateway->Next({91, 92});
+    ASSERT_TRUE(confirmation);
+    ASSERT_EQ((*confirmation)[0], 91);
+    ASSERT_TRUE(rig.gateway->Send(DataMsg(ReadU32(*confirmation, 5), "echo me")));
+    DataSeen seen = GatewayReads(rig, 7, false, 10000, 32u);
+    EXPECT_EQ(seen.bytes, "echo me");
+    EXPECT_FALSE(rig.RunEnded());
+  }
 }

@@ -11,6 +11,7 @@
 #include "platform/message_box_flags.h"
 #include "ssh/keys/private_key_dsa.h"
 #include "ssh/keys/private_key_file.h"
+#include "ssh/keys/ssh1_private_key_file.h"
 #include "ssh/keys/private_key_rsa.h"
 #include "support/run_command.h"
 
@@ -77,6 +78,34 @@ struct Fixture {
 };
 
 }  // namespace
+
+TEST(PrivateKeyFile, FileNameIsThePathsLastPart) {
+  struct Case {
+    const char16_t* path;
+    const char16_t* name;  // null: none
+  };
+  const Case cases[] = {
+      {nullptr, nullptr},
+      {u"", nullptr},
+      {u"id_rsa", u"id_rsa"},
+      {u"/home/user/Quorvane/ssh/keys/id_rsa", u"id_rsa"},
+      {u"C:\\Keys\\team\\id_dsa", u"id_dsa"},
+      {u"keys/", u""},
+  };
+  for (const Case& c : cases) {
+    IKwPrivateKeyFile holder;
+    holder.path.Reassign(c.path);
+    const char16_t* name = holder.GetFileName();
+    if (!c.name) {
+      EXPECT_EQ(name, nullptr);
+    } else {
+      ASSERT_TRUE(name);
+      EXPECT_EQ(std::u16string(name), c.name);
+    }
+  }
+  IKwSsh1PrivateKeyFile ssh1;
+  EXPECT_EQ(ssh1.GetDisplayName(), nullptr);
+}
 
 TEST(PrivateKeyFile, PemKeysOfTheToolsLoadWithTheirNumbers) {
   TempDir dir;

@@ -108,6 +108,38 @@ TEST(QvnSessionAuth, EndOfInputAtThePassPhraseCancelsThatKey) {
   EXPECT_TRUE(HasLine(lines, "SSH2 session denied.")) << tool.Stdout();
 }
 
+// A mistyped pass phrase: the retry box is answered Retry and the next
+// input line is tried; once the input has ended the box is cancelled.
+TEST(QvnSessionAuth, MistypedPassPhraseIsAskedAgain) {
+  KeyHome home;
+  home.MakeKey("id_rsa", "rsa", "right phrase");
+  SshdOptions o = SshdOptions::WithLegacyAlgorithms();
+  o.config["PasswordAuthentication"] = "no";
+  SshdPeer sshd(o);
+  std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << home.PublicLine("id_rsa");
+  ASSERT_TRUE(sshd.Start()) << sshd.Log();
+  home.WriteProfile(CurrentUserName(), sshd.port(), "publickey", "");
+  {
+    SCOPED_TRACE("then the right one");
+    ToolProcess tool;
+    ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.home.path(), "--yes", "p"}));
+    ASSERT_TRUE(tool.WriteInput("wrong phrase\nright phrase\n"));
+    ASSERT_TRUE(tool.WaitForLine("Ready!")) << tool.Stdout() << tool.Stderr();
+    EXPECT_NE(tool.Stderr().find("-> retry"), std::string::npos) << tool.Stderr();
+    EXPECT_TRUE(HasLine(tool.Lines(), "Server accepted 'id_rsa' for SSH2 'publickey' user auth.")) << tool.Stdout();
+    tool.Signal(SIGTERM);
+    EXPECT_EQ(tool.WaitForExit(15000), 0) << tool.Stdout();
+  }
+  SCOPED_TRACE("then the end of input");
+  ToolProcess tool;
+  ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.home.path(), "--yes", "p"}));
+  ASSERT_TRUE(tool.WriteInput("wrong phrase\n"));
+  ASSERT_TRUE(tool.WaitForStderr("-> retry")) << tool.Stderr();
+  tool.CloseInput();
+  EXPECT_EQ(tool.WaitForExit(20000), 1) << tool.Stdout();
+  EXPECT_TRUE(HasLine(tool.Lines(), "[ WARNING ] 'id_rsa' private key decryption cancelled.")) << tool.Stdout();
+}
+
 TEST(QvnSessionAuth, LogsInWithHostBasedAuthentication) {
   std::optional<TestAccount> account = EnsureTestAccount();
   if (!account) GTEST_SKIP() << "needs root for the test account";

@@ -155,6 +155,43 @@ TEST(QvnSession, PromptsEndWithTheInputOrASignal) {
   EXPECT_EQ(tool.Lines().back(), "Session closed.");
 }
 
+// On a terminal a masked prompt does not show what is typed: echo is off
+// while it waits and back on when it is answered, and also when a signal
+// ends the program in the middle of it.
+TEST(QvnSession, MaskedPromptsAreNotEchoedOnATerminal) {
+  ParamikoForwardPeer gateway;
+  std::string error;
+  ASSERT_TRUE(gateway.Start(&error)) << error;
+  TempDir home;
+  WriteProfile(home, "p", "qvn", gateway.port(), {{1, FreeTcpPort(), ""}});
+  {
+    SCOPED_TRACE("answered");
+    ToolProcess tool;
+    ASSERT_TRUE(tool.StartOnTerminal({QvnSessionPath(), "--home", home.path(), "--yes", "p"}));
+    ASSERT_TRUE(tool.TerminalEchoes());
+    ASSERT_TRUE(tool.WaitForStderr("[User Auth. | SSH2]")) << tool.Stderr();
+    ASSERT_TRUE(tool.WaitForTerminalEcho(false));
+    ASSERT_TRUE(tool.WriteInput(gateway.options().password + "\n"));
+    ASSERT_TRUE(tool.WaitForLine("Ready!")) << tool.Stdout() << tool.Stderr();
+    EXPECT_TRUE(tool.TerminalEchoes());
+    const std::string shown = tool.TerminalOutput();
+    EXPECT_EQ(shown.find(gateway.options().password), std::string::npos) << shown;
+    EXPECT_NE(shown.find('\n'), std::string::npos) << "the line ending still shows";
+    tool.Signal(SIGTERM);
+    EXPECT_EQ(tool.WaitForExit(15000), 0) << tool.Stdout();
+  }
+  for (int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    ToolProcess tool;
+    ASSERT_TRUE(tool.StartOnTerminal({QvnSessionPath(), "--home", home.path(), "--yes", "p"}));
+    ASSERT_TRUE(tool.WaitForStderr("[User Auth. | SSH2]")) << tool.Stderr();
+    ASSERT_TRUE(tool.WaitForTerminalEcho(false));
+    tool.Signal(signal);
+    EXPECT_GE(tool.WaitForExit(15000), 1) << tool.Stdout();
+    EXPECT_TRUE(tool.TerminalEchoes());
+  }
+}
+
 // A host key that differs from the one on record is refused even with --yes.
 TEST(QvnSession, ChangedHostKeyIsNeverAccepted) {
   ParamikoForwardPeer gateway;

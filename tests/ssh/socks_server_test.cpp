@@ -54,6 +54,8 @@ TEST(SocksServer, RequestsGiveTheirDestinationOrFail) {
       {"4 user id past the limit", B({4, 1, 0, 80, 10, 0, 0, 1}) + longUser + B({0}), false, "", 0, 4, ""},
       {"5 address", B({5, 1, 0, 5, 1, 0, 1, 10, 1, 2, 3, 0x1F, 0x90}), true, "10.1.2.3", 8080, 5, B({5, 0})},
       {"5 name", B({5, 2, 2, 0, 5, 1, 0, 3, 4}) + "host" + B({0, 80}), true, "host", 80, 5, B({5, 0})},
+      {"5 name with a zero byte inside", B({5, 1, 0, 5, 1, 0, 3, 14}) + std::string("intranet\0.evil", 14) + B({0, 80}),
+       false, "", 0, 5, B({5, 0})},
       {"5 IPv6", B({5, 1, 0, 5, 1, 0, 4}) + std::string(16, '\1') + B({0, 80}), false, "", 0, 5, B({5, 0})},
       {"5 unknown type", B({5, 1, 0, 5, 1, 0, 9, 1, 2}), false, "", 0, 5, B({5, 0})},
       {"5 user name only", B({5, 1, 2}), false, "", 0, 5, B({5, 0xFF})},

@@ -54,7 +54,8 @@ TEST(Ssh1PrivateKeyFile, PlainAndEncryptedPuttygenKeysLoadAsConsistentKeys) {
   EXPECT_EQ(file.status, kKeyFileLoaded);
   EXPECT_TRUE(nobody.prompts.empty());
   EXPECT_STREQ(file.comment.GetString(), "plain key");
-  EXPECT_EQ(std::u16string(file.displayName.GetString()), u"plain");
+  ASSERT_TRUE(file.GetDisplayName());
+  EXPECT_EQ(std::u16string(file.GetDisplayName()), u"plain");
   ExpectNumbersOf(file, plain, "");
 
   std::string encrypted = MakeSsh1Key(dir, "locked", "open sesame");

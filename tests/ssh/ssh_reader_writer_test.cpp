@@ -55,3 +55,33 @@ TEST(SshReaderWriter, TruncatedInputFailsAndStaysFailed) {
   uint32_t v;
   EXPECT_FALSE(r2.ReadUint32(v));
 }
+
+// Text that goes on as a C string: a zero byte anywhere in it fails the
+// read (and the reader), so "127.0.0.1\0x" never stands for "127.0.0.1".
+TEST(SshReaderWriter, CStringRefusesZeroBytesInside) {
+  struct Case {
+    const char* name;
+    std::string wire;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"plain", std::string("\0\0\0\x09" "127.0.0.1", 13), true, "127.0.0.1"},
+      {"empty", std::string("\0\0\0\0", 4), true, ""},
+      {"zero inside", std::string("\0\0\0\x0b" "127.0.0.1\0x", 15), false, ""},
+      {"zero first", std::string("\0\0\0\x02\0a", 6), false, ""},
+      {"zero last", std::string("\0\0\0\x02" "a\0", 6), false, ""},
+      {"length past the end", std::string("\0\0\0\x05" "abc", 7), false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SshReader r(c.wire.data(), c.wire.size());
+    std::string_view text;
+    EXPECT_EQ(r.ReadCString(text), c.ok);
+    EXPECT_EQ(r.ok(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_EQ(r.Remaining(), 0u);
+  }
+}

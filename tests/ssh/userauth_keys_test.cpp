@@ -3,7 +3,12 @@
 // PK_OK and the host-based request.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -209,6 +214,39 @@ TEST(UserAuthPublicKey, EntriesWithoutAPrivateKeyOrAsFoldersArePassedOverSilentl
                                     "[ WARNING ] 'Broken.pub' is corrupted or in incompatible format.",
                                     "Server accepted 'Key' for SSH2 'publickey' user auth.",
                                     "'publickey' user auth. method succeeded!"}));
+}
+
+// A key the server would take whose private file holds no key, and a public
+// key file that cannot be opened (a socket where the file should be): each
+// gives its warning, and the method goes on to the next key.
+TEST(UserAuthPublicKey, UnreadableKeyFilesGiveTheirWarning) {
+  KeyHome home;
+  home.MakeKey("a_bad", "rsa");
+  home.Write("a_bad", "-----BEGIN RSA PRIVATE KEY-----\n****\n-----END RSA PRIVATE KEY-----\n");
+  home.MakeKey("b_socket", "rsa");
+  ASSERT_EQ(unlink(home.file("b_socket.pub").c_str()), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un where{};
+  where.sun_family = AF_UNIX;
+  const std::string path = home.file("b_socket.pub");
+  ASSERT_LT(path.size(), sizeof(where.sun_path));
+  std::memcpy(where.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof(where)), 0);
+  AuthLink link;
+  link.SetOrder({"publickey"});
+  link.Serve([](ScriptedPeer& peer) {
+    ServeProbe(peer, "publickey");
+    KeyRequest q = ReadKeyRequest(peer, "publickey");
+    peer.Send(Message(kPkOk).Str(q.algorithm).Str(q.blob));
+    EXPECT_TRUE(peer.Read().empty());  // nothing signed, nothing else offered
+  });
+  EXPECT_EQ(link.Run(AuthenticateUser), 0);
+  close(listener);
+  EXPECT_EQ(link.ui.Log(), (Strings{"Trying 'publickey' user auth. method...",
+                                    "[ WARNING ] 'a_bad' contains invalid data.",
+                                    "[ WARNING ] Opening 'b_socket.pub' failed.",
+                                    "'publickey' user auth. method failed!"}));
 }
 
 TEST(UserAuthPublicKey, CancelledPassPhraseFailsThatKeyOnly) {

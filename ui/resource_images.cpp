@@ -1,0 +1,30 @@
+#include "ui/resource_images.h"
+
+#include <wx/mstream.h>
+
+#include "res/image_table.h"
+
+namespace qvn {
+
+wxImage LoadImageResource(uint32_t id) {
+  const ImageResource* resource = FindImageResource(id);
+  if (!resource) return wxImage();
+  wxMemoryInputStream stream(resource->data, resource->size);
+  wxImage image;
+  if (!image.LoadFile(stream, wxBITMAP_TYPE_PNG)) return wxImage();
+  return image;
+}
+
+wxBitmap LoadBitmapResource(uint32_t id) {
+  wxImage image = LoadImageResource(id);
+  return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+wxIcon LoadIconResource(uint32_t id) {
+  wxBitmap bitmap = LoadBitmapResource(id);
+  wxIcon icon;
+  if (bitmap.IsOk()) icon.CopyFromBitmap(bitmap);
+  return icon;
+}
+
+}  // namespace qvn
