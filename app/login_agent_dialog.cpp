@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 
 #include "app/model/agent_key_files.h"
@@ -19,6 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/message_box_flags.h"
 #include "ui/button_row.h"
+#include "ui/file_dialogs.h"
 #include "ui/msg_box.h"
 #include "ui/show_message_box.h"
 #include "ui/static_toolbar.h"
@@ -66,14 +66,12 @@ std::u16string OptionsPath(const AppContext& app) {
 }  // namespace
 
 std::vector<std::u16string> ChooseKeyFilesWithDialog(wxWindow* owner, const std::u16string& folder) {
-  wxFileDialog dialog(owner, ToWxString(u"Add private key(s)..."), ToWxString(folder.c_str()), wxEmptyString,
-                      wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-  std::vector<std::u16string> paths;
-  if (dialog.ShowModal() != wxID_OK) return paths;
-  wxArrayString chosen;
-  dialog.GetPaths(chosen);
-  for (const wxString& path : chosen) paths.push_back(ToU16String(path));
-  return paths;
+  CFileDialogEx dialog(owner);
+  dialog.title = u"Add private key(s)...";
+  dialog.initialFolder = folder;
+  dialog.allowMultiSelect = true;
+  if (dialog.DoModal() != 1) return {};
+  return dialog.paths;
 }
 
 CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
