@@ -19,6 +19,7 @@
 
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "app/dialog_launchers.h"
 #include "app/model/main_controller.h"
@@ -157,8 +158,9 @@ class MainFrame : public wxFrame, public IMainView {
   // being filled by the controller (its own changes are no typing).
   bool profilePicked_ = false;
   bool showingRecent_ = false;
-  // The control of this window that had the focus last.
-  wxWindow* lastFocus_ = nullptr;
+  // The control of this window that had the focus last (GTK gives it the
+  // window's keys again when the window is active, grayed or not).
+  wxWeakRef<wxWindow> lastFocus_;
   IKwTaskPanel* taskPanel_ = nullptr;
   IKwListView portList_;
   std::unique_ptr<IKwListViewColumns> columns_;
