@@ -107,18 +107,23 @@ bool Download(const Target& t, uint64_t length, std::string* error) {
   return true;
 }
 
-bool EchoOnce(const Target& t, uint64_t size, std::string* error) {
-  Fd fd = OpenThrough(t, error);
-  if (!fd.valid()) return false;
-  uint64_t seed = NextSeed();
+// The request and its `size` pattern bytes, in one send.
+bool SendShortRequest(int fd, Mode mode, uint64_t size, uint64_t seed) {
   std::vector<uint8_t> out(Request::kSize + size);
   Request req;
-  req.mode = Mode::kEcho;
+  req.mode = mode;
   req.length = size;
   req.seed = seed;
   req.Encode(out.data());
   PatternStream(seed).Fill(out.data() + Request::kSize, size);
-  if (!SendAll(fd.get(), out.data(), out.size())) {
+  return SendAll(fd, out.data(), out.size());
+}
+
+bool EchoOnce(const Target& t, uint64_t size, std::string* error) {
+  Fd fd = OpenThrough(t, error);
+  if (!fd.valid()) return false;
+  uint64_t seed = NextSeed();
+  if (!SendShortRequest(fd.get(), Mode::kEcho, size, seed)) {
     *error = "echo: send failed";
     return false;
   }
@@ -138,15 +143,7 @@ bool EchoOnce(const Target& t, uint64_t size, std::string* error) {
 bool HalfCloseOnce(const Target& t, uint64_t size, std::string* error) {
   Fd fd = OpenThrough(t, error);
   if (!fd.valid()) return false;
-  uint64_t seed = NextSeed();
-  std::vector<uint8_t> out(Request::kSize + size);
-  Request req;
-  req.mode = Mode::kHalfClose;
-  req.length = size;
-  req.seed = seed;
-  req.Encode(out.data());
-  PatternStream(seed).Fill(out.data() + Request::kSize, size);
-  if (!SendAll(fd.get(), out.data(), out.size())) {
+  if (!SendShortRequest(fd.get(), Mode::kHalfClose, size, NextSeed())) {
     *error = "half-close: send failed";
     return false;
   }

@@ -17,7 +17,11 @@
 // Threads: one accept thread per listener and one thread per accepted
 // connection, which negotiates SOCKS (dynamic mappings), opens the channel,
 // waits for the gateway's answer and then relays both directions; the
-// keep-alive thread when set. A connection's thread, once its connection
+// keep-alive thread when set. So that a short exchange waits for no thread
+// to wake up, the accept thread itself sends the open of a fixed
+// destination and answers a SOCKS 5 greeting that is already there, and the
+// session thread sends what the client has sent by the time the gateway
+// confirms. A connection's thread, once its connection
 // has ended, waits a moment for the next accepted connection before it
 // ends (a few at a time), so a client that connects again and again does
 // not pay for a thread start and end each time. Each thread co-owns the
