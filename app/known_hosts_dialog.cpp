@@ -6,7 +6,7 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 
-#include "app/list_column_fit.h"
+#include "app/list_dialog_layout.h"
 #include "app/dialog_ends.h"
 #include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
@@ -25,10 +25,6 @@ namespace {
 constexpr int kSaveId = 1;
 constexpr int kCancelId = 2;
 constexpr int kButtonIds[] = {kSaveId, kCancelId};
-constexpr int kMinWidth = 340;
-constexpr int kMinHeight = 210;
-constexpr int kStartWidth = 390;
-constexpr int kStartHeight = 290;
 constexpr const char16_t* kColumns[] = {u"Address", u"Port", u"Type", u"Fingerprint"};
 
 std::u16string Cell(const KnownHostRow& row, int column) {
@@ -38,14 +34,6 @@ std::u16string Cell(const KnownHostRow& row, int column) {
     case 2: return FromAnsi(row.type.c_str());
     default: return FromAnsi(row.fingerprint.c_str());
   }
-}
-
-std::vector<size_t> SelectedRows(const wxListCtrl& list) {
-  std::vector<size_t> rows;
-  for (long i = list.GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
-       i = list.GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-    rows.push_back(static_cast<size_t>(i));
-  return rows;
 }
 
 }  // namespace
@@ -92,8 +80,7 @@ bool CSSHKnownHostsDlg::Load(const char16_t* sshFolder, bool ssh2Only) {
   // Each column as wide as its header or its widest text.
   int width = 0;
   for (int c = 0; c < 4; ++c) width += FitColumnToTexts(*list_, c);
-  SetSize(std::max(kStartWidth, width + 2 * GetSystemMetrics(SM_CXVSCROLL)), kStartHeight);
-  SetMinSize(wxSize(kMinWidth, kMinHeight));
+  SizeListDialog(*this, width);
   PlaceDialogOverOwner(this);
   list_->SetFocus();
   RecalcLayout();
@@ -138,7 +125,7 @@ void CSSHKnownHostsDlg::UpdateDeleteButton() {
 }
 
 void CSSHKnownHostsDlg::DeleteSelected() {
-  std::vector<size_t> selected = SelectedRows(*list_);
+  std::vector<size_t> selected = SelectedListRows(*list_);
   std::u16string question = editor_.DeleteQuestion(selected);
   if (question.empty()) return;
   if (MessageBoxW(list_, question.c_str(), kProductTitle, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;

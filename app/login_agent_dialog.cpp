@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 
 #include "app/model/agent_key_files.h"
 #include "app/model/app_context.h"
 #include "app/model/options_file.h"
-#include "app/list_column_fit.h"
+#include "app/list_dialog_layout.h"
 #include "app/dialog_ends.h"
 #include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
@@ -19,6 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/message_box_flags.h"
 #include "ui/button_row.h"
+#include "ui/file_dialogs.h"
 #include "ui/msg_box.h"
 #include "ui/show_message_box.h"
 #include "ui/static_toolbar.h"
@@ -32,10 +32,6 @@ namespace {
 constexpr int kOkId = 1;
 constexpr int kCancelId = 2;
 constexpr int kButtonIds[] = {kOkId, kCancelId};
-constexpr int kMinWidth = 340;
-constexpr int kMinHeight = 210;
-constexpr int kStartWidth = 390;
-constexpr int kStartHeight = 290;
 constexpr int kUntitledColumnWidth = 80;
 
 // What reading key files asks of the user, in the dialog's windows.
@@ -70,14 +66,12 @@ std::u16string OptionsPath(const AppContext& app) {
 }  // namespace
 
 std::vector<std::u16string> ChooseKeyFilesWithDialog(wxWindow* owner, const std::u16string& folder) {
-  wxFileDialog dialog(owner, ToWxString(u"Add private key(s)..."), ToWxString(folder.c_str()), wxEmptyString,
-                      wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-  std::vector<std::u16string> paths;
-  if (dialog.ShowModal() != wxID_OK) return paths;
-  wxArrayString chosen;
-  dialog.GetPaths(chosen);
-  for (const wxString& path : chosen) paths.push_back(ToU16String(path));
-  return paths;
+  CFileDialogEx dialog(owner);
+  dialog.title = u"Add private key(s)...";
+  dialog.initialFolder = folder;
+  dialog.allowMultiSelect = true;
+  if (dialog.DoModal() != 1) return {};
+  return dialog.paths;
 }
 
 CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
@@ -125,10 +119,8 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
   int width = 0;
   for (int c = 0; c < 4; ++c) width += list_->GetColumnWidth(c);
   // Wide enough for the list's columns, and for every command of the tool
-  // bar: GTK hides what does not fit behind an overflow arrow.
-  width = std::max(width + 2 * GetSystemMetrics(SM_CXVSCROLL), toolBar_->GetBestSize().x + 8);
-  SetSize(std::max(kStartWidth, width), kStartHeight);
-  SetMinSize(wxSize(kMinWidth, kMinHeight));
+  // bar: what does not fit would hide behind its overflow arrow.
+  SizeListDialog(*this, std::max(width, toolBar_->GetBestSize().x + 8 - 2 * GetSystemMetrics(SM_CXVSCROLL)));
   PlaceDialogOverOwner(this);
   list_->SetFocus();
   RecalcLayout();
@@ -204,10 +196,7 @@ void CLoginAgentDlg::AddKeys() {
 }
 
 void CLoginAgentDlg::RemoveSelected() {
-  std::vector<size_t> selected;
-  for (long i = list_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
-       i = list_->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-    selected.push_back(static_cast<size_t>(i));
+  std::vector<size_t> selected = SelectedListRows(*list_);
   if (selected.empty()) return;
   const std::u16string title = ToU16String(GetTitle());
   if (MessageBoxW(this, u"Remove selected item(s)?", title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;

@@ -4,19 +4,20 @@
 #include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/notifmsg.h>
-#include <wx/textdlg.h>
 
 #include "app/app_images.h"
 #include "app/log_window.h"
 #include "app/main_frame.h"
 #include "app/model/app_context.h"
-#include "app/model/main_window_texts.h"
 #include "app/task_panel_view.h"
 #include "app/tool_strip.h"
 #include "app/tray_icon.h"
 #include "foundation/shell_open.h"
 #include "platform/message_box.h"
+#include "ui/msg_box.h"
+#include "ui/show_message_box.h"
 #include "ui/system_metrics.h"
+#include "ui/user_input_dlg.h"
 #include "ui/wx_text.h"
 
 namespace qvn {
@@ -105,20 +106,17 @@ void MainFrame::PostCommand(int32_t command) {
 
 int32_t MainFrame::RunInputDialog(const InputRequest& request, IKwWideString& answer) {
   ModalScope modal(*this);
-  wxTextEntryDialog dialog(this, ToWxString(request.prompt.c_str()), ToWxString(request.caption.c_str()),
-                           ToWxString(request.initial.c_str()),
-                           wxOK | wxCANCEL | wxCENTRE | (request.masked ? wxTE_PASSWORD : 0));
-  const int result = dialog.ShowModal();
-  wxString typed = dialog.GetValue();
-  AssignFromWx(answer, typed);
-  WipeWxString(typed);
-  dialog.SetValue(wxString());
-  return result == wxID_OK ? 1 : 2;
+  IKwUserInputDlg dialog;
+  const int result = dialog.DoModal(request.prompt.c_str(), request.caption.c_str(), request.masked ? 1 : 0,
+                                    request.initial.c_str(), this);
+  if (result == 1) answer = std::move(dialog.answer);
+  return result == 1 ? 1 : 2;
 }
 
 int32_t MainFrame::RunMessageBox(const std::u16string& text, const std::u16string& caption, uint32_t style) {
   ModalScope modal(*this);
-  return MessageBoxW(this, text.c_str(), caption.c_str(), style);
+  IKwMsgBox box;
+  return box.DoModal(text.c_str(), caption.c_str(), style, this);
 }
 
 int32_t MainFrame::RunPlatformBox(const std::u16string& text, const std::u16string& caption, uint32_t style) {
@@ -128,8 +126,7 @@ int32_t MainFrame::RunPlatformBox(const std::u16string& text, const std::u16stri
 
 void MainFrame::ShowMessage(const std::u16string& text, uint32_t style) {
   ModalScope modal(*this);
-  // The window's title holds " | " already, so it is the caption as it is.
-  MessageBoxW(this, text.c_str(), kMainWindowCaption, style);
+  ShowMessageBox(this, text.c_str(), style);
 }
 
 bool MainFrame::CopyToClipboard(const std::u16string& text) {

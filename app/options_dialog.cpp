@@ -1,7 +1,6 @@
 #include "app/options_dialog.h"
 
 #include <wx/button.h>
-#include <wx/dirdlg.h>
 #include <wx/propgrid/propgrid.h>
 
 #include "app/app_images.h"
@@ -19,6 +18,7 @@
 #include "foundation/shell_open.h"
 #include "platform/message_box_flags.h"
 #include "ui/button_row.h"
+#include "ui/file_dialogs.h"
 #include "ui/property_grid_items.h"
 #include "ui/show_message_box.h"
 #include "ui/system_metrics.h"
@@ -37,10 +37,11 @@ constexpr char16_t kFolderInstruction[] =
 }  // namespace
 
 std::u16string ChooseHomeFolderWithDialog(wxWindow* owner, const std::u16string& start) {
-  wxDirDialog dialog(owner, ToWxString(kFolderInstruction), ToWxString(start.c_str()),
-                     wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK) return std::u16string();
-  return ToU16String(dialog.GetPath());
+  IKwFolderSelectDlg dialog(owner);
+  dialog.title = kFolderInstruction;
+  dialog.initialFolder = start;
+  if (dialog.DoModal() != 1) return std::u16string();
+  return dialog.folder;
 }
 
 CAppConfigDlg::CAppConfigDlg(wxWindow* owner, AppContext& app)
@@ -79,6 +80,12 @@ CAppConfigDlg::CAppConfigDlg(wxWindow* owner, AppContext& app)
   PlaceDialogOverOwner(this);
   RecalcLayout(true);
   grid_->SetSplitterPosition(grid_->GetClientSize().x / 2);
+}
+
+CAppConfigDlg::~CAppConfigDlg() {
+  // The toolkit's copy of the proxy password goes with the dialog.
+  if (wxPGProperty* password = FindPropertyGridItem(grid_, kItemProxyPassword))
+    password->SetValueFromString(wxEmptyString);
 }
 
 int CAppConfigDlg::DoModal() { return ShowModal(); }

@@ -25,6 +25,7 @@ inline constexpr int kOptionsGridId = 100;
 class CAppConfigDlg : public wxDialog {
  public:
   CAppConfigDlg(wxWindow* owner, AppContext& app);
+  ~CAppConfigDlg() override;
 
   // 1 after Save, 2 otherwise.
   int DoModal();

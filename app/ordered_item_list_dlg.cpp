@@ -3,6 +3,7 @@
 #include <wx/bmpbuttn.h>
 #include <wx/listctrl.h>
 
+#include "app/app_images.h"
 #include "app/editor_images.h"
 #include "platform/message_box.h"
 #include "platform/message_box_flags.h"
@@ -73,6 +74,7 @@ void COrderedItemListDlg::SetTitleText(const std::u16string& title) { SetTitle(T
 int COrderedItemListDlg::DoModal() { return ShowModal(); }
 
 void COrderedItemListDlg::OnInitDialog() {
+  SetIcons(WindowIcons());
   result_ = current_;
   FillList(current_.c_str());
   up_->Disable();

@@ -2,6 +2,7 @@
 
 #include <wx/propgrid/propgrid.h>
 
+#include "app/app_images.h"
 #include "app/grid_dialog_keys.h"
 #include "app/model/grid_item_ids.h"
 #include "app/model/port_item_grid.h"
@@ -45,6 +46,7 @@ int CPortItemEditDlg::DoModalOnItem(int mode, PortItemData& item) {
 }
 
 void CPortItemEditDlg::OnInitDialog() {
+  SetIcons(WindowIcons());
   SetTitle(mode_ == kPortItemAddMode ? "Add" : "Edit");
   SetSize(300, 210);
   CenterWindowOnParent(this);

@@ -15,5 +15,6 @@ struct PumpTimes {
 PumpTimes PumpEventsTimed();
 
 void RunLogPanelBench();
+void RunFolderTreeBench();
 
 }  // namespace qvn::bench

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     wxEventLoopActivator active(&loop);
     const char* only = argc > 1 ? argv[1] : nullptr;
     if (!only || std::strcmp(only, "log") == 0) qvn::bench::RunLogPanelBench();
+    if (!only || std::strcmp(only, "tree") == 0) qvn::bench::RunFolderTreeBench();
   }
   wxTheApp->OnExit();
   wxEntryCleanup();

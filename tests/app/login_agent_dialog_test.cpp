@@ -84,13 +84,7 @@ std::vector<std::string> Column(wxListCtrl& list, int column) {
 TEST(LoginAgentDialog, AddsKeysFromFilesAndOkKeepsThemWithTheSwitch) {
   AgentHome home;
   std::vector<std::string> prompts;
-  std::u16string chooserFolder;
   CLoginAgentDlg dialog(nullptr, home.app);
-  dialog.chooseKeyFiles = [&](wxWindow*, const std::u16string& folder) {
-    chooserFolder = folder;
-    // Either half names a pair; both halves of one pair load it once.
-    return std::vector<std::u16string>{home.Key("plain.pub"), home.Key("locked"), home.Key("plain")};
-  };
   int result = uitest::RunModal(dialog, [&](wxDialog& d) {
     EXPECT_EQ(d.GetTitle(), "Login Agent");
     wxListCtrl& list = *dialog.list();
@@ -115,6 +109,14 @@ TEST(LoginAgentDialog, AddsKeysFromFilesAndOkKeepsThemWithTheSwitch) {
     EXPECT_GE(d.GetSize().x, 390);
     EXPECT_EQ(d.GetSize().y, 290);
 
+    // The file dialog opens in the key folder; all its files are chosen:
+    // both halves of each pair, which load each pair once.
+    uitest::WhenNativeDialogShown([](const wxRect& chooser) {
+      uitest::Pump(600);
+      uitest::CaptureScreen(chooser, "login_agent_add_keys");
+      uitest::PressKey('A', wxMOD_CONTROL);
+      uitest::PressKey(WXK_RETURN);
+    });
     uitest::WhenModalShown([&](wxDialog& prompt) {
       prompts.push_back(prompt.GetTitle().ToStdString());
       uitest::TypeText("dsa phrase");
@@ -137,7 +139,6 @@ TEST(LoginAgentDialog, AddsKeysFromFilesAndOkKeepsThemWithTheSwitch) {
     uitest::ClickAt(uitest::CentreOf(d.FindWindow(1)));
   });
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(chooserFolder, home.Key("").substr(0, home.Key("").size() - 1));
   EXPECT_EQ(prompts, std::vector<std::string>{"Private Key"});
   EXPECT_EQ(home.Kinds(), (std::vector<std::string>{"ssh-rsa", "ssh-dss", "ssh-password"}));
   EXPECT_FALSE(home.app.LoginAgentEnabled());

@@ -165,9 +165,11 @@ TEST(OptionsDialog, SaveFromTheMainWindowMovesTheProgramToTheNewHome) {
     auto& dialog = dynamic_cast<CAppConfigDlg&>(d);
     // Typed with the program's folder name at its end: not doubled.
     Change(dialog, kItemHomeFolder, ToWxString((newHome + u"/Quorvane").c_str()));
-    Change(dialog, kItemProxyType, 1);
+    Change(dialog, kItemProxyType, 5);
     Change(dialog, kItemProxyAddress, wxString("proxy.example"));
     Change(dialog, kItemProxyPort, 3128);
+    Change(dialog, kItemProxyUserName, wxString("alice"));
+    Change(dialog, kItemProxyPassword, wxString::FromUTF8("pässword"));
     uitest::ClickAt(uitest::CentreOf(d.FindWindow(1)));
   });
   f.frame().RunCommand(kCmdOptions);
@@ -175,6 +177,11 @@ TEST(OptionsDialog, SaveFromTheMainWindowMovesTheProgramToTheNewHome) {
   ASSERT_TRUE(f.app.SessionProxy());
   EXPECT_STREQ(f.app.SessionProxy()->host, "proxy.example");
   EXPECT_EQ(f.app.SessionProxy()->port, 3128);
+  EXPECT_EQ(f.app.SessionProxy()->type, 5);
+  EXPECT_STREQ(f.app.SessionProxy()->userName, "alice");
+  EXPECT_STREQ(f.app.SessionProxy()->password, "pässword");
+  // Scrambled in the file, never in the clear.
+  EXPECT_EQ(ReadWholeFile(next.path() + "/Quorvane/options.inx").find("pässword"), std::string::npos);
   EXPECT_NE(ReadWholeFile(next.path() + "/Quorvane/options.inx").find("proxy.example"), std::string::npos);
   // The next start of the program finds the new home.
   IKwWideString stored;

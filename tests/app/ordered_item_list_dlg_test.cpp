@@ -14,6 +14,7 @@
 #include "app/ordered_item_list_dlg.h"
 #include "platform/message_box_flags.h"
 #include "ui/wx_text.h"
+#include "dialog_owner.h"
 #include "ui_support/ui_test.h"
 
 namespace qvn {
@@ -55,15 +56,7 @@ struct Lists {
 
 using Rows = std::vector<std::u16string>;
 
-class OrderedItemListDialog : public ::testing::Test {
- protected:
-  void SetUp() override {
-    owner_ = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(40, 40), wxSize(500, 400));
-    owner_->Show();
-  }
-  void TearDown() override { owner_->Destroy(); }
-  wxFrame* owner_ = nullptr;
-};
+using OrderedItemListDialog = test::DialogOwnerTest;
 
 }  // namespace
 

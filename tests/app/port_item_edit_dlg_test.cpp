@@ -10,6 +10,7 @@
 #include "app/port_item_edit_dlg.h"
 #include "ui/property_grid_items.h"
 #include "ui/wx_text.h"
+#include "dialog_owner.h"
 #include "ui_support/ui_test.h"
 
 namespace qvn {
@@ -23,15 +24,7 @@ using uitest::PumpUntil;
 using uitest::RunModal;
 using uitest::TypeText;
 
-class PortItemDialog : public ::testing::Test {
- protected:
-  void SetUp() override {
-    owner_ = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(40, 40), wxSize(600, 500));
-    owner_->Show();
-  }
-  void TearDown() override { owner_->Destroy(); }
-  wxFrame* owner_ = nullptr;
-};
+using PortItemDialog = test::DialogOwnerTest;
 
 wxPGProperty* Item(CPortItemEditDlg& d, int id) { return FindPropertyGridItem(d.grid(), id); }
 

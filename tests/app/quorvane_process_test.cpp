@@ -141,8 +141,8 @@ TEST(MainWindowPictures, IdleConnectingAndConnectedToSshd) {
   f.controller().OnStop();
   ASSERT_TRUE(PumpUntil([&] { return !f.controller().HasSession(); }, 20000));
 
-  // Connected to sshd: the host-key box answered Yes.
-  uitest::ScriptedMessageBoxes boxes({6});
+  // Connected to sshd: the engine's host-key box (the in-house box) answered Yes.
+  uitest::WhenModalShown([](wxDialog& box) { uitest::ClickButton(box, 6); });
   f.controller().OnRecentTextChanged(u"Office/Gateway1");
   f.controller().OnStart();
   ASSERT_TRUE(PumpUntil([&] { return f.controller().state() == kStateConnected || !f.controller().HasSession(); },

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <wx/textctrl.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +51,19 @@ class ModalWatch : public wxTimer {
     if (!d || d == handled_) return;
     busy_ = true;
     handled_ = d;
+    // The engine's host-key question is the in-house message box: Yes.
+    if (d->GetTitle() == "Confirm | SSH2") {
+      std::string text;
+      std::function<void(wxWindow*)> collect = [&](wxWindow* w) {
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) text += edit->GetValue().utf8_string();
+        for (wxWindow* child : w->GetChildren()) collect(child);
+      };
+      collect(d);
+      hostKeyBoxes.push_back(text);
+      uitest::ClickButton(*d, IDYES);
+      busy_ = false;
+      return;
+    }
     titles.push_back(d->GetTitle().utf8_string());
     if (answer.empty()) {
       d->EndModal(wxID_CANCEL);
@@ -60,6 +76,7 @@ class ModalWatch : public wxTimer {
   }
   std::string answer;
   std::vector<std::string> titles;
+  std::vector<std::string> hostKeyBoxes;  // the texts of the host-key questions answered
 
  private:
   wxDialog* handled_ = nullptr;
@@ -109,12 +126,10 @@ TEST(ToolDialogsWithSessions, TheLoginAgentKeepsThePasswordUntilItIsSwitchedOff)
   ASSERT_TRUE(rig.f.app.LoginAgentEnabled());
 
   {  // First Start: the new host key is accepted and the password typed.
-    uitest::ScriptedMessageBoxes boxes({IDYES});
     ModalWatch watch;
     watch.answer = rig.account->password;
     ASSERT_TRUE(rig.StartAndWaitReady()) << rig.f.LogText() << rig.sshd.Log();
-    ASSERT_EQ(boxes.calls().size(), 1u);
-    EXPECT_EQ(boxes.calls()[0].caption, u"Confirm | SSH2");
+    ASSERT_EQ(watch.hostKeyBoxes.size(), 1u);
     EXPECT_EQ(watch.titles.size(), 1u);
     rig.Stop();
   }
@@ -125,6 +140,7 @@ TEST(ToolDialogsWithSessions, TheLoginAgentKeepsThePasswordUntilItIsSwitchedOff)
     ModalWatch watch;
     ASSERT_TRUE(rig.StartAndWaitReady()) << rig.f.LogText();
     EXPECT_TRUE(boxes.calls().empty());
+    EXPECT_TRUE(watch.hostKeyBoxes.empty());
     EXPECT_TRUE(watch.titles.empty());
     rig.Stop();
   }
@@ -160,18 +176,16 @@ TEST(ToolDialogsWithSessions, AHostDeletedInTheKnownHostsDialogIsAskedAboutAgain
   ASSERT_TRUE(rig.Prepare()) << rig.sshd.Log();
 
   {  // The first Start stores the host key; the agent then keeps the password.
-    uitest::ScriptedMessageBoxes boxes({IDYES});
     ModalWatch watch;
     watch.answer = rig.account->password;
     ASSERT_TRUE(rig.StartAndWaitReady()) << rig.f.LogText() << rig.sshd.Log();
-    EXPECT_EQ(boxes.calls().size(), 1u);
+    EXPECT_EQ(watch.hostKeyBoxes.size(), 1u);
     rig.Stop();
   }
   {  // Known now: no question.
-    uitest::ScriptedMessageBoxes boxes;
     ModalWatch watch;
     ASSERT_TRUE(rig.StartAndWaitReady()) << rig.f.LogText();
-    EXPECT_TRUE(boxes.calls().empty());
+    EXPECT_TRUE(watch.hostKeyBoxes.empty());
     rig.Stop();
   }
 
@@ -194,12 +208,10 @@ TEST(ToolDialogsWithSessions, AHostDeletedInTheKnownHostsDialogIsAskedAboutAgain
   ASSERT_EQ(confirm.calls().size(), 1u);
 
   {  // The next Start asks about the host key again.
-    uitest::ScriptedMessageBoxes boxes({IDYES});
     ModalWatch watch;
     ASSERT_TRUE(rig.StartAndWaitReady()) << rig.f.LogText();
-    ASSERT_EQ(boxes.calls().size(), 1u);
-    EXPECT_EQ(boxes.calls()[0].caption, u"Confirm | SSH2");
-    EXPECT_NE(boxes.calls()[0].text.find(u"can't be established"), std::u16string::npos);
+    ASSERT_EQ(watch.hostKeyBoxes.size(), 1u);
+    EXPECT_NE(watch.hostKeyBoxes[0].find("can't be established"), std::string::npos) << watch.hostKeyBoxes[0];
     rig.Stop();
   }
 }

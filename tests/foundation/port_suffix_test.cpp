@@ -6,6 +6,7 @@
 
 #include "foundation/local_ip_list.h"
 #include "foundation/port_suffix.h"
+#include "foundation/profile_path.h"
 
 namespace qvn {
 namespace {
@@ -45,6 +46,22 @@ TEST(LocalIpList, DottedTextsLoopbackFirst) {
   ListLocalIpAddresses(list);
   ASSERT_GE(list.count, 1);
   EXPECT_EQ(std::u16string(list[0]), u"127.0.0.1");
+}
+
+}  // namespace
+}  // namespace qvn
+
+namespace qvn {
+namespace {
+
+TEST(ProfilePath, SplitsAtEitherSeparatorAndDropsEmptyParts) {
+  using Parts = std::vector<std::u16string>;
+  EXPECT_EQ(SplitProfilePath(u"Work/Office"), (Parts{u"Work", u"Office"}));
+  EXPECT_EQ(SplitProfilePath(u"Work\\Office"), (Parts{u"Work", u"Office"}));
+  EXPECT_EQ(SplitProfilePath(u"//Work\\\\Sub/Office/"), (Parts{u"Work", u"Sub", u"Office"}));
+  EXPECT_EQ(SplitProfilePath(u"Office"), (Parts{u"Office"}));
+  EXPECT_TRUE(SplitProfilePath(u"/\\/").empty());
+  EXPECT_TRUE(SplitProfilePath(nullptr).empty());
 }
 
 }  // namespace

@@ -63,22 +63,39 @@ cat >"$HOME_DIR/Quorvane/recent.profiles.inx" <<EOF2
 <RecentProfiles><Item Path="good"/><Item Path="refused"/><Item Path="missing"/></RecentProfiles>
 EOF2
 
-"$PROGRAM" "$HOME_DIR" >"$WORK/program.log" 2>&1 &
-program=$!
-pids+=("$program")
-window=""
-for _ in $(seq 100); do
-  window="$(xdotool search --onlyvisible --name '^QVN \| Quorvane$' 2>/dev/null | head -n1 || true)"
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "$RIG_NAME: no window" >&2; cat "$WORK/program.log" >&2; exit 1; }
+# Starts the program and finds its window; sets program and window.
+launch() {
+  "$PROGRAM" "$HOME_DIR" >>"$WORK/program.log" 2>&1 &
+  program=$!
+  pids+=("$program")
+  window=""
+  for _ in $(seq 100); do
+    window="$(xdotool search --onlyvisible --name '^QVN \| Quorvane$' 2>/dev/null | head -n1 || true)"
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "$RIG_NAME: no window" >&2; cat "$WORK/program.log" >&2; exit 1; }
+}
+launch
 
 keys=(F7 F7 F7 shift+F7 shift+F7 alt+q F9 F4 alt+d Escape Return Down Up Tab alt+a F10 space)
-actions=0 clicks=0 keysSent=0
+actions=0 clicks=0 keysSent=0 exits=0
 end=$((SECONDS + MINUTES * 60))
 while [ $SECONDS -lt $end ]; do
-  kill -0 "$program" 2>/dev/null || { echo "$RIG_NAME: the program died" >&2; tail -50 "$WORK/program.log" >&2; exit 1; }
+  if ! kill -0 "$program" 2>/dev/null; then
+    # A click on "Exit" in an open menu ends the program; anything but a
+    # clean end is a failure.
+    code=0
+    wait "$program" || code=$?
+    if [ "$code" -ne 0 ]; then
+      echo "$RIG_NAME: the program died (status $code)" >&2
+      tail -50 "$WORK/program.log" >&2
+      cat "$WORK"/asan* "$WORK"/ubsan* 2>/dev/null >&2
+      exit 1
+    fi
+    exits=$((exits + 1))
+    launch
+  fi
   xdotool windowfocus "$window" 2>/dev/null || true
   case $((RANDOM % 5)) in
     0|1|2)
@@ -109,6 +126,6 @@ else
 fi
 reports=$(cat "$WORK"/asan* "$WORK"/ubsan* 2>/dev/null | grep -c "ERROR\|runtime error" || true)
 echo "$RIG_NAME: $MINUTES min, $actions actions ($keysSent keys, $clicks clicks), $accepted sessions logged in," \
-  "exit status $status, sanitizer reports $reports"
+  "$exits clean exits by a click on Exit (started again), last exit status $status, sanitizer reports $reports"
 if [ "$reports" -gt 0 ]; then cat "$WORK"/asan* "$WORK"/ubsan* >&2; exit 1; fi
 [ "$status" -eq 0 ]

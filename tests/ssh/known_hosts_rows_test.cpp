@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -308,4 +309,36 @@ TEST_F(KnownHostsRows, AReadOnlyFileIsNotReplaced) {
     return !SaveKnownHostsWithout(Wide(ssh_.path()).c_str(), true, deleted) && deleted.size() == 1;
   }));
   EXPECT_EQ(ReadWholeFile(path), text);
+}
+
+// A session appends accepted keys while the dialog saves: every file
+// rewrite holds the same lock, so no appended line is lost to a Save that
+// read the file before it.
+TEST_F(KnownHostsRows, AppendsDuringSavesAreKept) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "old" + std::to_string(i) + ".example ssh-rsa " + rsa_.base64 + "\n";
+  const std::string path = ssh_.write("known_hosts2", text);
+  const std::u16string folder = Wide(ssh_.path());
+  constexpr int kAppends = 40;
+  std::thread session([&] {
+    for (int i = 0; i < kAppends; ++i) {
+      const std::string host = "new" + std::to_string(i) + ".example";
+      const char* tokens[] = {host.c_str(), "ssh-rsa", rsa_.base64.c_str()};
+      const int32_t lengths[] = {static_cast<int32_t>(host.size()), 7, static_cast<int32_t>(rsa_.base64.size())};
+      EXPECT_EQ(AppendKnownHost(Wide(path).c_str(), lengths, tokens, 3), 1);
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    std::vector<KnownHostRow> rows;
+    ASSERT_TRUE(LoadKnownHostRows(folder.c_str(), true, rows));
+    std::vector<KnownHostRow> deleted;
+    for (const KnownHostRow& row : rows)
+      if (row.host == "old" + std::to_string(i) + ".example") deleted.push_back(row);
+    ASSERT_EQ(deleted.size(), 1u);
+    ASSERT_TRUE(SaveKnownHostsWithout(folder.c_str(), true, deleted));
+  }
+  session.join();
+  std::vector<KnownHostRow> rows = Load(ssh_);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kAppends));
+  for (const KnownHostRow& row : rows) EXPECT_EQ(row.host.rfind("new", 0), 0u) << row.host;
 }

@@ -1,6 +1,8 @@
 // Starts wx once per test process (see ui_test.h), on the run's shared Xvfb
 // or on one of the process's own.
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 
+#include "support/temp_dir.h"
 #include "ui/ui_platform_hooks.h"
 #include "ui_support/ui_test.h"
 #include "ui_support/xvfb_server.h"
@@ -32,6 +35,17 @@ class UiTestApp : public wxApp {
 class UiEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    // The toolkit's own files (recently used files, caches, settings) go to
+    // a folder of this process, never to the user's home.
+    desktop_ = std::make_unique<test::TempDir>();
+    for (const char* dir : {"config", "data", "cache", "runtime"}) {
+      std::string path = desktop_->path() + "/" + dir;
+      mkdir(path.c_str(), 0700);
+    }
+    setenv("XDG_CONFIG_HOME", (desktop_->path() + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (desktop_->path() + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (desktop_->path() + "/cache").c_str(), 1);
+    if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", (desktop_->path() + "/runtime").c_str(), 1);
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GDK_BACKEND", "x11", 1);
@@ -67,10 +81,12 @@ class UiEnvironment : public ::testing::Environment {
       wxEntryCleanup();
     }
     own_.reset();
+    desktop_.reset();
   }
 
  private:
   std::unique_ptr<XvfbServer> own_;
+  std::unique_ptr<test::TempDir> desktop_;
   bool started_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +121,82 @@ class ModalDriver : public wxTimer {
 
 ScriptedMessageBoxes* gScripted = nullptr;
 
+// The viewable top-level X windows, bottom to top, with their rectangles.
+std::vector<std::pair<unsigned long, wxRect>> ViewableWindows() {
+  std::vector<std::pair<unsigned long, wxRect>> out;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return out;
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.width > 1) {
+        out.emplace_back(children[i], wxRect(a.x, a.y, a.width, a.height));
+      }
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return out;
+}
+
+class NativeDialogDriver : public wxTimer {
+ public:
+  NativeDialogDriver(std::function<void(const wxRect&)> driver, int timeoutMs)
+      : driver_(std::move(driver)), deadline_(Clock::now() + std::chrono::milliseconds(timeoutMs)) {
+    for (auto& w : ViewableWindows()) before_.push_back(w.first);
+    Start(50);
+  }
+
+  void Notify() override {
+    if (busy_) return;
+    if (Clock::now() > deadline_) {
+      ADD_FAILURE() << (found_ ? "the native dialog was still open after the driver's time-out"
+                               : "no native dialog appeared");
+      return Finish();
+    }
+    std::vector<std::pair<unsigned long, wxRect>> now = ViewableWindows();
+    if (!found_) {
+      for (auto it = now.rbegin(); it != now.rend(); ++it) {
+        if (std::find(before_.begin(), before_.end(), it->first) == before_.end()) {
+          found_ = it->first;
+          foundAt_ = Clock::now();
+          break;
+        }
+      }
+      return;
+    }
+    bool open = false;
+    wxRect rect;
+    for (auto& w : now) {
+      if (w.first == found_) {
+        open = true;
+        rect = w.second;
+      }
+    }
+    if (!open) return Finish();
+    if (driven_ || Clock::now() - foundAt_ < std::chrono::milliseconds(150)) return;
+    busy_ = true;
+    driven_ = true;
+    driver_(rect);
+    busy_ = false;
+  }
+
+ private:
+  void Finish() {
+    Stop();
+    wxTheApp->CallAfter([this] { delete this; });
+  }
+  std::function<void(const wxRect&)> driver_;
+  Clock::time_point deadline_;
+  std::vector<unsigned long> before_;
+  unsigned long found_ = 0;
+  Clock::time_point foundAt_;
+  bool driven_ = false;
+  bool busy_ = false;
+};
+
 // The pixels the X server shows in a screen rectangle, read on a connection
 // of our own (the toolkit's screen DC reads a cached surface, or the root
 // window without the windows on it).
@@ -195,6 +272,10 @@ void RunLater(int ms, std::function<void()> fn) {
     wxTheApp->CallAfter([timer] { delete timer; });
   });
   timer->StartOnce(ms);
+}
+
+void WhenNativeDialogShown(std::function<void(const wxRect&)> driver, int timeoutMs) {
+  new NativeDialogDriver(std::move(driver), timeoutMs);
 }
 
 int RunModal(wxDialog& dialog, std::function<void(wxDialog&)> driver, int timeoutMs) {

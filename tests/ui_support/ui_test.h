@@ -7,7 +7,10 @@
 // that test discovery (which runs the binary with --gtest_list_tests at build
 // time) needs no display. It also installs the UI's platform hooks
 // (MessageBoxW shows the wx system box, IKwWaitCursor shows the busy cursor),
-// sets GSETTINGS_BACKEND=memory and NO_AT_BRIDGE=1, and embeds the
+// sets GSETTINGS_BACKEND=memory and NO_AT_BRIDGE=1, points XDG_CONFIG_HOME,
+// XDG_DATA_HOME and XDG_CACHE_HOME at a folder of the process (the toolkit
+// writes nothing into the user's home; a case that needs its own per-user
+// store sets XDG_CONFIG_HOME again), and embeds the
 // LeakSanitizer suppressions for the toolkit's own libraries
 // (lsan_toolkit.supp).
 //
@@ -47,6 +50,7 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 
 #include "platform/message_box.h"
@@ -66,6 +70,11 @@ wxDialog* FindModalDialog();
 // The dialog is ended with -1 when none appears or the driver leaves it open
 // past timeoutMs; either fails the running case.
 void WhenModalShown(std::function<void(wxDialog&)> driver, int timeoutMs = 15000);
+// The same for the toolkit's native dialogs (the GTK file and folder
+// choosers), which are no wx windows: the driver runs once a new top-level X
+// window is showing, with its screen rectangle. A chooser that stays open
+// past the time-out fails the case (it cannot be ended from here).
+void WhenNativeDialogShown(std::function<void(const wxRect&)> driver, int timeoutMs = 15000);
 // dialog.ShowModal() with the driver run once it shows.
 int RunModal(wxDialog& dialog, std::function<void(wxDialog&)> driver, int timeoutMs = 15000);
 
