@@ -41,22 +41,15 @@ namespace fs = std::filesystem;
 const char kProfile[] =
     "<QuorvaneProfile><Local><PortMap/></Local><Remote Address=\"gw\"><SSH/></Remote></QuorvaneProfile>";
 
-class AddressBook : public test::DialogOwnerTest {
+class AddressBook : public test::DialogHomeTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1), 0);
-    settings_.homePath.Reassign(WidePath(home_.path()).c_str());
-    SetAppSettings(&settings_);
+    test::DialogHomeTest::SetUp();
     IKwWideString root;
     settings_.GetFolderPath(root, kProfilesFolderKind);
     root_ = NativePath(root.GetString());
     for (const char* name : {"Work/Office.qvn", "Work/Lab.qvn", "Home.qvn"}) Write(name);
     fs::create_directories(root_ + "/Empty");
-    test::DialogOwnerTest::SetUp();
-  }
-  void TearDown() override {
-    test::DialogOwnerTest::TearDown();
-    SetAppSettings(nullptr);
   }
   void Write(const std::string& relative) {
     fs::create_directories(fs::path(root_ + "/" + relative).parent_path());
@@ -82,9 +75,6 @@ class AddressBook : public test::DialogOwnerTest {
     return item;
   }
 
-  TempDir config_;
-  TempDir home_;
-  CAppSettings settings_;
   std::string root_;
 };
 
