@@ -1,8 +1,10 @@
 #include "app/main_frame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include <wx/accel.h>
 #include <wx/combobox.h>
@@ -143,8 +145,23 @@ void MainFrame::BindProfileBox() {
   });
 }
 
+int MainFrame::FromDesignWidth(int pixels) const {
+  // The Windows dialog font's base unit is 6 pixels wide (4 dialog units).
+  return std::max(pixels, pixels * ConvertDialogToPixels(wxSize(4, 0)).x / 6);
+}
+
+int MainFrame::HeaderTextWidth(const wxString& title) const {
+  // The header is a child window of the list with a font of its own: the
+  // widest of the fonts in use decides.
+  wxListCtrl* list = portList_.list();
+  int widest = list->GetTextExtent(title).x;
+  for (wxWindow* child : list->GetChildren()) widest = std::max(widest, child->GetTextExtent(title).x);
+  return widest + 2 * kHeaderTextMargin;
+}
+
 void MainFrame::CreateTaskPanel() {
-  taskPanel_ = new IKwTaskPanel(this, kTaskPanelId, wxPoint(0, 0), wxSize(kTaskPanelInitialWidth, 100));
+  taskPanel_ = new IKwTaskPanel(this, kTaskPanelId, wxPoint(0, 0),
+                                wxSize(FromDesignWidth(kTaskPanelInitialWidth), 100));
   for (int32_t icon : {kGroupIconConnected, kGroupIconIdle}) taskPanel_->SetImage(icon, LoadBitmapResource(uint32_t(icon)));
 }
 
@@ -152,8 +169,10 @@ void MainFrame::CreatePortList() {
   portList_.Create(this);
   portList_.LoadImageList();
   wxListCtrl* list = portList_.list();
-  list->AppendColumn(ToWxString(kPortColumnTitle), wxLIST_FORMAT_LEFT, 80);
-  list->AppendColumn(ToWxString(kDescriptionColumnTitle), wxLIST_FORMAT_LEFT, 180);
+  for (const auto& [title, width] : {std::pair{kPortColumnTitle, 80}, std::pair{kDescriptionColumnTitle, 180}}) {
+    const wxString text = ToWxString(title);
+    list->AppendColumn(text, wxLIST_FORMAT_LEFT, std::max(FromDesignWidth(width), HeaderTextWidth(text)));
+  }
   columns_ = std::make_unique<IKwListCtrlColumns>(*list);
 }
 

@@ -61,6 +61,14 @@ class MainFrame : public wxFrame, public IMainView {
   const std::u16string& portListCaption() const { return portList_.caption(); }
   wxRect captionRect() const { return portList_.captionRect(); }
   void RecalcLayout();
+  // A width the window was laid out with for the Windows dialog font (the
+  // list's columns, the panel's first width), grown with the font in use as
+  // the window's size in dialog units is, so that its texts fit here too.
+  int FromDesignWidth(int pixels) const;
+  // The width a port-list column needs for its header text not to be cut
+  // off: the text with the header button's margin on either side.
+  int HeaderTextWidth(const wxString& title) const;
+  static constexpr int kHeaderTextMargin = 8;
 
   // --- IMainView ---
   void SetCommandStates(const CommandStates& states) override;

@@ -19,6 +19,32 @@ int TaskPanelGripWidth(int rightMargin, int cxBorder) {
   return half > 0 ? half : 2 * cxBorder;
 }
 
+std::vector<wxString> WrapTaskItemText(const wxString& text, int width,
+                                       const std::function<int(const wxString&)>& measure) {
+  std::vector<wxString> lines;
+  for (const wxString& paragraph : wxStringTokenize(text, "\n", wxTOKEN_RET_EMPTY_ALL)) {
+    wxString rest = paragraph;
+    while (measure(rest) > width) {
+      // The longest head that fits, ending before a blank where there is one.
+      size_t fits = 1;
+      while (fits < rest.length() && measure(rest.Left(fits + 1)) <= width) ++fits;
+      if (fits >= rest.length()) break;
+      size_t cut = fits;
+      if (rest[fits] != ' ') {
+        size_t blank = rest.Left(fits).find_last_of(' ');
+        if (blank != wxString::npos && blank > 0) cut = blank;
+      }
+      lines.push_back(rest.Left(cut));
+      rest = rest.Mid(cut);
+      // The blank the line was broken at starts no line.
+      if (!rest.empty() && rest[0] == ' ') rest = rest.Mid(1);
+    }
+    lines.push_back(rest);
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
 IKwTaskPanel::Item* IKwTaskPanel::Group::AddItem(int itemId, const wxString& text) {
   items.push_back(std::make_unique<Item>(itemId, text));
   return items.back().get();
@@ -84,13 +110,18 @@ void IKwTaskPanel::Reposition() {
     if (group->expanded) {
       y += inner.top;
       for (auto& item : group->items) {
-        int lines = static_cast<int>(wxStringTokenize(item->caption, "\n", wxTOKEN_RET_EMPTY_ALL).size());
+        const wxFont& font = item->bold ? bold : normal;
         int lineHeight = 0;
-        GetTextExtent("Ag", nullptr, &lineHeight, nullptr, nullptr, item->bold ? &bold : &normal);
+        GetTextExtent("Ag", nullptr, &lineHeight, nullptr, nullptr, &font);
         int top = y + around.top + item->margins.top;
         int x = left + inner.left + around.left + item->margins.left;
-        int w = right - inner.right - around.right - item->margins.right - x;
-        item->rect = wxRect(x, top, std::max(w, 1), std::max(lines, 1) * lineHeight);
+        int w = std::max(right - inner.right - around.right - item->margins.right - x, 1);
+        item->lines = WrapTaskItemText(item->caption, w, [&](const wxString& text) {
+          int textWidth = 0;
+          GetTextExtent(text, &textWidth, nullptr, nullptr, nullptr, &font);
+          return textWidth;
+        });
+        item->rect = wxRect(x, top, w, static_cast<int>(item->lines.size()) * lineHeight);
         y = item->rect.GetBottom() + 1 + around.bottom + item->margins.bottom;
       }
       y += inner.bottom;
@@ -169,7 +200,7 @@ void IKwTaskPanel::OnPaint(wxPaintEvent&) {
       dc.GetTextExtent("Ag", nullptr, &lineHeight);
       int y = item->rect.y;
       // Drawn as plain text: a "&" in a server's version stays a "&".
-      for (const wxString& line : wxStringTokenize(item->caption, "\n", wxTOKEN_RET_EMPTY_ALL)) {
+      for (const wxString& line : item->lines) {
         dc.DrawText(line, item->rect.x, y);
         y += lineHeight;
       }

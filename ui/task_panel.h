@@ -5,6 +5,7 @@
 // accepted drag step (code 1001, then it lays its window out again) and of
 // a right click on an item (code 2) through QVN_EVT_TASK_PANEL.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,13 @@ inline constexpr int kTaskPanelWidthDragged = 1001;
 // margin, or 2 border widths when that half is 0 or less.
 int TaskPanelGripWidth(int rightMargin, int cxBorder);
 // A dragged width is taken only within AcceptTaskPanelWidth.
+
+// An item's text as the lines it is drawn in: each "\n" starts a line, and
+// a line wider than the width (measure gives a text's width) is broken
+// after the last blank that lets it fit; a word wider than the width on its
+// own is broken where it reaches the edge, so no text is cut off.
+std::vector<wxString> WrapTaskItemText(const wxString& text, int width,
+                                       const std::function<int(const wxString&)>& measure);
 
 class IKwTaskPanel : public wxScrolledWindow {
  public:
@@ -49,10 +57,11 @@ class IKwTaskPanel : public wxScrolledWindow {
     Item(int id, const wxString& caption) : id(id), caption(caption) {}
     void SetMargins(int left, int top, int right, int bottom) { margins = {left, top, right, bottom}; }
     int id;
-    wxString caption;  // "\n" starts a new line
+    wxString caption;  // "\n" starts a new line; long lines wrap
     bool bold = false;
     Margins margins;   // added to the paint manager's item margins
     wxRect rect;       // where the text was laid out (panel coordinates)
+    std::vector<wxString> lines;  // the caption wrapped to the rectangle's width
   };
 
   class Group {

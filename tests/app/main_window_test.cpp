@@ -67,8 +67,12 @@ TEST(MainWindow, BuiltWithItsPartsInOrder) {
   column.SetMask(wxLIST_MASK_TEXT);
   ASSERT_TRUE(w.portList()->GetColumn(0, column));
   EXPECT_EQ(column.GetText(), "Port Number");
-  EXPECT_EQ(w.portList()->GetColumnWidth(0), 80);
-  EXPECT_EQ(w.portList()->GetColumnWidth(1), 180);
+  ASSERT_TRUE(w.portList()->GetColumn(1, column));
+  EXPECT_EQ(column.GetText(), "Description");
+  // 80 and 180 pixels of the Windows dialog font, grown with the font here,
+  // so that the longest description fits beside its image.
+  EXPECT_GE(w.portList()->GetColumnWidth(0), 80);
+  EXPECT_LT(w.portList()->GetTextExtent("Proxy Server Mode (SOCKS 4/5)").x + 16 + 12, w.portList()->GetColumnWidth(1));
   EXPECT_EQ(U8(w.portListCaption()), "Port Mappings (Active Sessions: 0)");
   Capture(&w, "main_window_idle");
 
@@ -101,6 +105,44 @@ TEST(MainWindow, EveryMenuBuildsWithItsItemsAndStates) {
   EXPECT_FALSE(tray->FindItem(kCmdStop)->IsEnabled());
 }
 
+// The header's window of the list: the child at its top, as wide as it.
+wxWindow* ListHeader(wxListCtrl* list) {
+  wxWindow* header = nullptr;
+  for (wxWindow* child : list->GetChildren()) {
+    if (child->IsShown() && (!header || child->GetPosition().y < header->GetPosition().y)) header = child;
+  }
+  return header;
+}
+
+// Each header's label is drawn whole: its dark (text) pixels stay clear of
+// the column's right edge, where a label too wide for its column is cut
+// ("Port Numbe").
+TEST(MainWindow, EveryPortListHeaderFitsItsColumn) {
+  WindowFixture f;
+  f.Open();
+  wxListCtrl* list = f.frame().portList();
+  wxWindow* header = ListHeader(list);
+  ASSERT_TRUE(header);
+  ASSERT_LT(header->GetSize().y, list->GetSize().y);
+  Pump(150);
+  const wxImage shot = uitest::CaptureScreen(header->GetScreenRect(), "main_window_port_list_header");
+  ASSERT_TRUE(shot.IsOk());
+  int left = 0;
+  for (int c = 0; c < list->GetColumnCount(); ++c) {
+    const int width = list->GetColumnWidth(c);
+    int lastDark = -1;  // the rightmost text pixel of the column, from its left
+    for (int x = left; x < std::min(left + width, shot.GetWidth()); ++x) {
+      for (int y = 0; y < shot.GetHeight(); ++y) {
+        const int grey = (shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y)) / 3;
+        if (grey < 96) lastDark = x - left;
+      }
+    }
+    EXPECT_GT(lastDark, 0) << "column " << c << ": no label drawn";
+    EXPECT_LT(lastDark, width - 4) << "column " << c << " (" << width << " pixels) cuts its label";
+    left += width;
+  }
+}
+
 TEST(MainWindow, LayoutFollowsTheSizeAndThePanelWidth) {
   WindowFixture f;
   f.Open();
@@ -115,7 +157,7 @@ TEST(MainWindow, LayoutFollowsTheSizeAndThePanelWidth) {
     const wxRect caption = w.captionRect();
     EXPECT_EQ(strip.GetPosition(), wxPoint(0, 0));
     EXPECT_EQ(strip.width, client.x);
-    EXPECT_EQ(panel, wxRect(0, strip.height, kTaskPanelInitialWidth, client.y - strip.height));
+    EXPECT_EQ(panel, wxRect(0, strip.height, w.FromDesignWidth(kTaskPanelInitialWidth), client.y - strip.height));
     EXPECT_EQ(caption.GetPosition(), wxPoint(panel.width, strip.height));
     EXPECT_EQ(caption.width, client.x - panel.width);
     EXPECT_GT(caption.height, 10);
@@ -145,7 +187,8 @@ TEST(MainWindow, TheSavedLayoutIsRestoredWithinBounds) {
   WindowFixture g(true, "");
   g.home.write("Quorvane/layout.inx", "<QuorvaneLayout><TaskPanel Width=\"0\"/></QuorvaneLayout>");
   g.Open();
-  EXPECT_EQ(g.frame().taskPanel()->GetSize().x, kTaskPanelInitialWidth);  // 0 would hide it for good
+  // 0 would hide it for good.
+  EXPECT_EQ(g.frame().taskPanel()->GetSize().x, g.frame().FromDesignWidth(kTaskPanelInitialWidth));
 }
 
 TEST(MainWindow, ProfileBoxPickAndRevert) {

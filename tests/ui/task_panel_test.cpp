@@ -25,6 +25,24 @@ TEST(TaskPanelRules, GripWidthAndDragBounds) {
   EXPECT_FALSE(AcceptTaskPanelWidth(525, 600, 15));
 }
 
+TEST(TaskPanelRules, LongLinesWrapAtBlanksAndOverlongWordsAtTheEdge) {
+  // One unit per character: a width of 10 takes ten characters.
+  const auto measure = [](const wxString& text) { return static_cast<int>(text.length()); };
+  struct Case {
+    const char* text;
+    std::vector<wxString> lines;
+  };
+  const Case cases[] = {
+      {"fits here", {"fits here"}},
+      {"", {""}},
+      {"two\nlines", {"two", "lines"}},
+      {"hmac-sha1 (MAC) and more", {"hmac-sha1", "(MAC) and", "more"}},
+      {"SSH-2.0-OpenSSH_9.2p1 x", {"SSH-2.0-Op", "enSSH_9.2p", "1 x"}},
+      {"exactly 10\n\nnext", {"exactly 10", "", "next"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapTaskItemText(c.text, 10, measure), c.lines) << c.text;
+}
+
 class TaskPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,9 +105,19 @@ TEST_F(TaskPanelTest, GroupsAndPairMarginsLayOut) {
   // The pair sits tight: the value starts right under its caption.
   const IKwTaskPanel::Margins& m = panel->GetPaintManager().itemMargins;
   EXPECT_EQ(value->rect.y, caption->rect.GetBottom() + 1 + m.bottom - bottom + m.top);
-  // A three-line item is three lines high.
+  // A three-line item is (at least) three lines high, every line wrapped
+  // into the item's width: a line too long for the panel wraps instead of
+  // running past its edge.
+  IKwTaskPanel::Item* version = panel->FindGroup(1060)->items[0].get();
   IKwTaskPanel::Item* details = panel->FindGroup(1060)->items[1].get();
-  EXPECT_EQ(details->rect.height, 3 * panel->FindGroup(1060)->items[0]->rect.height);
+  const int lineHeight = version->rect.height / static_cast<int>(version->lines.size());
+  EXPECT_GE(details->lines.size(), 3u);
+  EXPECT_EQ(details->rect.height, static_cast<int>(details->lines.size()) * lineHeight);
+  EXPECT_EQ(details->lines.back(), "none (Compression)");
+  for (IKwTaskPanel::Item* item : {version, details}) {
+    for (const wxString& line : item->lines) EXPECT_LE(panel->GetTextExtent(line).x, item->rect.width) << line;
+  }
+  EXPECT_EQ(wxJoin(wxArrayString(version->lines.size(), version->lines.data()), ' ', wxT('\0')), version->caption);
   uitest::Capture(panel, "task_panel_connected");
 
   access->RemoveAllItems();
