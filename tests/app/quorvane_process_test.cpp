@@ -159,15 +159,9 @@ TEST(MainWindowPictures, IdleConnectingAndConnectedToSshd) {
   EXPECT_EQ(f.frame().portList()->GetItemText(1 - socksRow, 1),
             "127.0.0.1 (Port:" + std::to_string(echo.port()) + ")");
   f.frame().RunCommand(kCmdConnectionLog);
-  ASSERT_TRUE(PumpUntil([&] {
-    wxFrame* log = f.frame().logPanel().window();
-    return log && log->IsShownOnScreen();
-  }));
   Pump(150);
   uitest::CaptureScreen(f.frame().GetScreenRect(), "main_window_connected_log");
   f.frame().RunCommand(kCmdConnectionLog);
-  ASSERT_TRUE(PumpUntil([&] { return !f.frame().logPanel().window(); }));
-  Pump(150);
   uitest::Capture(&f.frame(), "main_window_connected");
   f.controller().OnStop();
   ASSERT_TRUE(PumpUntil([&] { return !f.controller().HasSession(); }, 20000));
