@@ -216,10 +216,26 @@ void MainFrame::BindEvents() {
   }, kRefreshTimerId);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishClose(); }, kCloseRetryTimerId);
   Bind(wxEVT_THREAD, [this](wxThreadEvent&) { bridge_->Drain(); }, kBridgeWakeId);
+  // GTK reports one right press on the list twice (from its inner window
+  // and from the list): the menu opens once per press, else it came back
+  // after the user had chosen from it.
+  std::vector<wxWindow*> listWindows{portList_.list()};
+  for (wxWindow* child : portList_.list()->GetChildren()) listWindows.push_back(child);
+  for (wxWindow* window : listWindows) {
+    window->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+      if (e.GetTimestamp() != lastRightPress_) menuForPress_ = false;
+      lastRightPress_ = e.GetTimestamp();
+      e.Skip();
+    });
+  }
   portList_.list()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
     if (!controller_) return;
     wxPoint at = e.GetPosition();
-    if (at == wxDefaultPosition) at = portList()->ClientToScreen(wxPoint(10, 10));
+    if (at == wxDefaultPosition) {
+      at = portList()->ClientToScreen(wxPoint(10, 10));  // from the keyboard
+    } else if (std::exchange(menuForPress_, true)) {
+      return;
+    }
     PopupItems(controller_->PortListMenu(), at);
   });
 }

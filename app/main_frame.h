@@ -169,6 +169,9 @@ class MainFrame : public wxFrame, public IMainView {
   // The control of this window that had the focus last (GTK gives it the
   // window's keys again when the window is active, grayed or not).
   wxWeakRef<wxWindow> lastFocus_;
+  // The last right press on the port list, and whether its menu opened.
+  long lastRightPress_ = -1;
+  bool menuForPress_ = false;
   IKwTaskPanel* taskPanel_ = nullptr;
   IKwListView portList_;
   std::unique_ptr<IKwListViewColumns> columns_;

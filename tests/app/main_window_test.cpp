@@ -3,6 +3,9 @@
 // keys, hiding without a tray, the log while the window is hidden, the
 // clipboard, and ending while a prompt is open.
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <wx/clipbrd.h>
@@ -305,6 +308,83 @@ TEST(MainWindow, CopyLocalAccessIpPutsTheBoundAddressOnTheClipboard) {
   EXPECT_TRUE(wxTheClipboard->GetData(data));
   wxTheClipboard->Close();
   EXPECT_EQ(data.GetText(), "127.0.0.1");
+}
+
+std::string ClipboardText() {
+  if (!wxTheClipboard->Open()) return "(no clipboard)";
+  wxTextDataObject data;
+  wxTheClipboard->GetData(data);
+  wxTheClipboard->Close();
+  return data.GetText().utf8_string();
+}
+
+// The pointer at the window's bottom right, off the menu that opened under
+// it: the keys alone pick the item.
+void AwayFromTheMenu(wxWindow& window) {
+  const wxRect r = window.GetScreenRect();
+  uitest::MoveMouseTo(wxPoint(r.GetRight() - 4, r.GetBottom() - 4));
+}
+
+// The real pop-up menus, opened by a right click and driven by keys from
+// inside their own loop.
+TEST(MainWindow, ContextMenusOpenOnARightClickAndRunTheChosenCommand) {
+  WindowFixture f;
+  f.WriteQuietProfile({{1, test::FreeTcpPort(), ""}});
+  f.Open();
+  // The items of each menu as it opened (shared with a check that may run
+  // after the test).
+  auto opened = std::make_shared<std::vector<size_t>>();
+  f.frame().Bind(wxEVT_MENU_OPEN, [opened](wxMenuEvent& e) {
+    if (e.GetMenu()) opened->push_back(e.GetMenu()->GetMenuItemCount());
+    e.Skip();
+  });
+  ASSERT_TRUE(f.StartQuiet());
+  f.Inject(kEventSessionStarted, 2);  // connected; the log closes
+  f.frame().RunCommand(kCmdTrayRestore);
+  Pump(100);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->SetData(new wxTextDataObject("before"));
+  wxTheClipboard->Close();
+
+  // The address item of the task panel: "Copy Local Access IP".
+  IKwTaskPanel* panel = f.frame().taskPanel();
+  IKwTaskPanel::Item* address = panel->FindGroup(kAccessPointGroupId)->items.at(1).get();
+  ASSERT_EQ(address->id, kAddressItemId);
+  uitest::RunLater(400, [&] {
+    uitest::CaptureScreen(f.frame().GetScreenRect(), "main_window_task_panel_menu");
+    AwayFromTheMenu(f.frame());
+    uitest::PressKey(WXK_DOWN);
+    uitest::PressKey(WXK_RETURN);
+  });
+  uitest::ClickAt(panel->ClientToScreen(panel->CalcScrolledPosition(address->rect.GetPosition()) + wxPoint(4, 4)),
+                  wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return ClipboardText() == "127.0.0.1"; }, 10000)) << ClipboardText();
+  ASSERT_EQ(opened->size(), 1u);
+  EXPECT_EQ((*opened)[0], 1u);
+
+  // A row of the port list: Session Info, Copy Local Access IP, a line and
+  // Connection Log, which opens the log again. One press opens one menu: a
+  // menu opened again after the choice is closed, and the test fails.
+  ASSERT_EQ(f.frame().portList()->GetItemCount(), 1);
+  ASSERT_FALSE(f.frame().logPanel().window());
+  wxRect row;
+  ASSERT_TRUE(f.frame().portList()->GetItemRect(0, row));
+  uitest::RunLater(400, [&] {
+    uitest::CaptureScreen(f.frame().GetScreenRect(), "main_window_port_list_menu");
+    AwayFromTheMenu(f.frame());
+    for (int i = 0; i < 3; ++i) uitest::PressKey(WXK_DOWN);
+    uitest::CaptureScreen(f.frame().GetScreenRect(), "main_window_port_list_menu_chosen");
+    uitest::PressKey(WXK_RETURN);
+    uitest::RunLater(1500, [opened] {
+      if (opened->size() > 2) uitest::PressKey(WXK_ESCAPE);
+    });
+  });
+  uitest::ClickAt(f.frame().portList()->ClientToScreen(row.GetPosition() + wxPoint(20, row.height / 2)),
+                  wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return f.frame().logPanel().window() != nullptr; }, 10000));
+  Pump(300);
+  ASSERT_EQ(opened->size(), 2u);
+  EXPECT_EQ((*opened)[1], 4u);
 }
 
 TEST(MainWindow, ExitWhileAnEnginePromptIsOpenEndsThePromptThenTheWindow) {
