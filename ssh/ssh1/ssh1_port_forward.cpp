@@ -153,10 +153,11 @@ void IKwSSH_v1_PortForward::StartLocalListeners() {
 }
 
 bool IKwSSH_v1_PortForward::Accept(const std::shared_ptr<SharedSocket>& client, const IKwForwardTarget& target) {
-  std::shared_ptr<IKwSsh1Channel> channel = channels.CreateChannel(1);
+  std::shared_ptr<IKwSsh1Channel> channel = channels.CreateChannel(1, [&](IKwSsh1Channel& c) {
+    c.localSocket = client;
+    c.keepAlive = keepAlive_;
+  });
   if (!channel) return false;
-  channel->localSocket = client;
-  channel->keepAlive = keepAlive_;
   std::shared_ptr<IKwSSH_v1_PortForward> self = shared_from_this();
   // The connection's own thread: a slow SOCKS client never holds up the
   // listener or the other connections.
@@ -398,14 +399,16 @@ void IKwSSH_v1_PortForward::OnServerPortOpen(const uint8_t* data, size_t length)
         std::string_view(m->destinationHost) == host)
       match = m;
   }
-  std::shared_ptr<IKwSsh1Channel> channel = match && !Stopping() ? channels.CreateChannel(2) : nullptr;
+  std::shared_ptr<SharedSocket> local = match && !Stopping() ? SharedSocket::CreateTcp() : nullptr;
+  std::shared_ptr<IKwSsh1Channel> channel = local ? channels.CreateChannel(2, [&](IKwSsh1Channel& c) {
+    c.remoteId.store(remote);
+    c.localSocket = local;
+  })
+                                                  : nullptr;
   if (channel) {
-    channel->remoteId.store(remote);
-    channel->localSocket = SharedSocket::CreateTcp();
     std::shared_ptr<IKwSSH_v1_PortForward> self = shared_from_this();
     const std::string destination(host);
-    if (channel->localSocket &&
-        host_.RunOnConnectionThread(self, [self, channel, destination, port] {
+    if (host_.RunOnConnectionThread(self, [self, channel, destination, port] {
           self->ServeServerOpened(channel, destination, port);
         })) {
       TrackThread(channel);

@@ -54,6 +54,8 @@ class IKwLocalConnection {
   // counted now (SSH2 gives them back to the gateway's window). Only once
   // at least `atLeast` gathered; 0 before.
   uint32_t TakeDelivered(uint32_t atLeast);
+  // Counts bytes as delivered that went nowhere (data the engine drops).
+  void CountDelivered(uint32_t n) { delivered_.fetch_add(n, std::memory_order_acq_rel); }
   // The local socket refused a write: from now on gateway data is dropped.
   bool LocalWriteFailed() const { return localWriteFailed_.load(); }
 

@@ -1,4 +1,4 @@
-#include "ssh/forward/local_connection.h"
+#include "ssh/session/local_connection.h"
 
 #include <sys/socket.h>
 
@@ -59,7 +59,7 @@ void IKwLocalConnection::DeliverToLocal(const uint8_t* data, uint32_t n) {
       wake.Set();
       return;
     }
-    delivered_.fetch_add(static_cast<uint32_t>(w), std::memory_order_acq_rel);
+    CountDelivered(static_cast<uint32_t>(w));
     data += w;
     n -= static_cast<uint32_t>(w);
   }
@@ -103,7 +103,7 @@ bool IKwLocalConnection::FlushQueue() {
     if (w == 0) return true;
     queueStart_ = (queueStart_ + static_cast<uint32_t>(w)) % capacity_;
     queueLength_ -= static_cast<uint32_t>(w);
-    delivered_.fetch_add(static_cast<uint32_t>(w), std::memory_order_acq_rel);
+    CountDelivered(static_cast<uint32_t>(w));
   }
   if (localWriteFailed_.load()) {
     queueLength_ = 0;
