@@ -53,6 +53,7 @@ bool IKwForwardHost::StartListener(IKwPortMapping& m, uint32_t address, std::sha
           AcceptLoop(listener, handler, running);
         } catch (...) {
           // A fault ends this listener; the session goes on.
+          Report(Fault::kListener);
         }
         listener->socket->Shutdown();
       })) {
@@ -141,7 +142,26 @@ bool IKwForwardHost::RunOnConnectionThread(std::shared_ptr<void> owner, std::fun
   return false;
 }
 
+void IKwForwardHost::Report(Fault fault) noexcept {
+  try {
+    if (onFault) onFault(fault);
+  } catch (...) {
+  }
+}
+
 void IKwForwardHost::ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker) {
+  try {
+    ServeConnectionsInTurn(worker);
+  } catch (...) {
+    // Each connection guards itself; this is the waiting between them.
+    Report(Fault::kConnection);
+    std::lock_guard<std::mutex> lock(workersLock_);
+    std::erase(waiting_, worker);
+    std::erase(workers_, worker);
+  }
+}
+
+void IKwForwardHost::ServeConnectionsInTurn(const std::shared_ptr<IKwConnectionWorker>& worker) {
   std::function<void()> job;
   {
     std::lock_guard<std::mutex> lock(worker->mutex);
@@ -152,6 +172,7 @@ void IKwForwardHost::ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWor
       job();
     } catch (...) {
       // A fault ends this connection, not the others or the process.
+      Report(Fault::kConnection);
     }
     job = nullptr;  // the connection is freed now, not when the next one comes
     {

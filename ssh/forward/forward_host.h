@@ -37,6 +37,11 @@
 
 namespace qvn {
 
+// What is logged when a forwarding thread meets a fault (in practice: out
+// of memory) and ends only its own connection.
+inline constexpr char kListenerFaultText[] = "A local connection was refused after an internal error.";
+inline constexpr char kConnectionFaultText[] = "A forwarded connection was closed after an internal error.";
+
 // What a connection needs of its mapping, copied: the mapping list belongs
 // to the session and may go while a thread still ends.
 struct IKwForwardTarget {
@@ -69,6 +74,11 @@ class IKwForwardHost {
                                            const IKwForwardTarget& target, const sockaddr_in& peer)>;
   // The accept loops go on while this says yes.
   using Running = std::function<bool()>;
+  enum class Fault { kListener, kConnection };
+  // Told (on the thread concerned) when a listener or a connection thread
+  // met a fault and ended only that listener or connection. Set it before
+  // the first listener starts.
+  std::function<void(Fault)> onFault;
 
   IKwForwardHost() = default;
   IKwForwardHost(const IKwForwardHost&) = delete;
@@ -93,6 +103,8 @@ class IKwForwardHost {
   void AcceptLoop(const std::shared_ptr<IKwListenerNode>& listener, const AcceptHandler& handler,
                   const Running& running);
   void ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker);
+  void ServeConnectionsInTurn(const std::shared_ptr<IKwConnectionWorker>& worker);
+  void Report(Fault fault) noexcept;
 
   std::atomic<bool> stopping_{false};
   std::mutex lock_;

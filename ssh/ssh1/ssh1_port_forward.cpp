@@ -34,7 +34,37 @@ constexpr int32_t kDataHeader = 9;
 
 }  // namespace
 
-IKwSSH_v1_PortForward::IKwSSH_v1_PortForward() = default;
+IKwSSH_v1_PortForward::IKwSSH_v1_PortForward() {
+  host_.onFault = [this](IKwForwardHost::Fault fault) {
+    ReportFault(fault == IKwForwardHost::Fault::kListener ? kListenerFaultText : kConnectionFaultText);
+  };
+}
+
+void IKwSSH_v1_PortForward::ReportFault(const char* text) noexcept {
+  try {
+    Notify(kEventWarning, reinterpret_cast<intptr_t>(text));
+  } catch (...) {
+  }
+}
+
+void IKwSSH_v1_PortForward::EndAfterFault(IKwSsh1Channel& channel, intptr_t endedCount) noexcept {
+  try {
+    if (!(channel.State() & kSsh1ChannelConfirmed)) {
+      // Not open: the number goes, and an answer still on its way finds no
+      // channel.
+      channel.SetState(kSsh1ChannelCloseSent | kSsh1ChannelConfirmationSent);
+      channels.RemoveChannel(channel.localId);
+    } else if (!IsClosed()) {
+      SendChannelClose(channel);
+    }
+    EndLocalSide(channel);
+    if (endedCount) Notify(kEventConnectionCount, endedCount);
+  } catch (...) {
+    channel.MarkEnded();
+    if (channel.localSocket) channel.localSocket->Shutdown();
+  }
+  ReportFault(kConnectionFaultText);
+}
 
 IKwSSH_v1_PortForward::~IKwSSH_v1_PortForward() { StopKeepAlive(keepAlive_); }
 
@@ -153,19 +183,27 @@ void IKwSSH_v1_PortForward::StartLocalListeners() {
 }
 
 bool IKwSSH_v1_PortForward::Accept(const std::shared_ptr<SharedSocket>& client, const IKwForwardTarget& target) {
-  std::shared_ptr<IKwSsh1Channel> channel = channels.CreateChannel(1, [&](IKwSsh1Channel& c) {
-    c.localSocket = client;
-    c.keepAlive = keepAlive_;
-  });
-  if (!channel) return false;
-  std::shared_ptr<IKwSSH_v1_PortForward> self = shared_from_this();
-  // The connection's own thread: a slow SOCKS client never holds up the
-  // listener or the other connections.
-  if (!host_.RunOnConnectionThread(self, [self, channel, target] { self->ServeLocal(channel, target); })) {
-    channels.RemoveChannel(channel->localId);
+  std::shared_ptr<IKwSsh1Channel> channel;
+  try {
+    channel = channels.CreateChannel(1, [&](IKwSsh1Channel& c) {
+      c.localSocket = client;
+      c.keepAlive = keepAlive_;
+    });
+    if (!channel) return false;
+    std::shared_ptr<IKwSSH_v1_PortForward> self = shared_from_this();
+    // The connection's own thread: a slow SOCKS client never holds up the
+    // listener or the other connections.
+    if (!host_.RunOnConnectionThread(self, [self, channel, target] { self->ServeLocal(channel, target); })) {
+      channels.RemoveChannel(channel->localId);
+      return false;
+    }
+    TrackThread(channel);
+  } catch (...) {
+    // Out of memory handing the connection over: only this one is lost.
+    if (channel) channels.RemoveChannel(channel->localId);
+    ReportFault(kListenerFaultText);
     return false;
   }
-  TrackThread(channel);
   // A Stop that took its list of connections before this one was added.
   if (Stopping()) {
     client->Shutdown();
@@ -227,6 +265,18 @@ void IKwSSH_v1_PortForward::EndLocalSide(IKwSsh1Channel& channel) {
 
 void IKwSSH_v1_PortForward::ServeLocal(const std::shared_ptr<IKwSsh1Channel>& channel,
                                        const IKwForwardTarget& target) {
+  bool counted = false;
+  try {
+    ServeLocalConnection(channel, target, counted);
+  } catch (...) {
+    // Out of memory (or a callback that threw): this connection ends, the
+    // session and the other connections go on.
+    EndAfterFault(*channel, counted ? kCountLocalEnded : 0);
+  }
+}
+
+void IKwSSH_v1_PortForward::ServeLocalConnection(const std::shared_ptr<IKwSsh1Channel>& channel,
+                                                 const IKwForwardTarget& target, bool& counted) {
   SharedSocket& client = *channel->localSocket;
   std::string host = target.host;
   uint32_t port = target.port;
@@ -268,12 +318,30 @@ void IKwSSH_v1_PortForward::ServeLocal(const std::shared_ptr<IKwSsh1Channel>& ch
     return;
   }
   Notify(kEventConnectionCount, kCountLocalStarted);
+  counted = true;
   Relay(*channel);
+  counted = false;
   Notify(kEventConnectionCount, kCountLocalEnded);
 }
 
 void IKwSSH_v1_PortForward::ServeServerOpened(const std::shared_ptr<IKwSsh1Channel>& channel,
                                               const std::string& host, uint32_t port) {
+  bool counted = false;
+  try {
+    ServeServerOpenedConnection(channel, host, port, counted);
+  } catch (...) {
+    if (!(channel->State() & kSsh1ChannelConfirmed)) {
+      try {
+        SendChannelMessage(kSsh1MsgChannelOpenFailure, channel->remoteId.load());
+      } catch (...) {
+      }
+    }
+    EndAfterFault(*channel, counted ? kCountRemoteEnded : 0);
+  }
+}
+
+void IKwSSH_v1_PortForward::ServeServerOpenedConnection(const std::shared_ptr<IKwSsh1Channel>& channel,
+                                                        const std::string& host, uint32_t port, bool& counted) {
   const bool connected = port >= 1 && port <= 65535 && !Stopping() &&
                          ConnectTcpHostOn(*channel->localSocket, host.c_str(), uint16_t(port), &stopEvent_,
                                           Deadline::AfterMs(kRemoteConnectMs));
@@ -295,7 +363,9 @@ void IKwSSH_v1_PortForward::ServeServerOpened(const std::shared_ptr<IKwSsh1Chann
     return;
   }
   Notify(kEventConnectionCount, kCountRemoteStarted);
+  counted = true;
   Relay(*channel);
+  counted = false;
   Notify(kEventConnectionCount, kCountRemoteEnded);
 }
 
