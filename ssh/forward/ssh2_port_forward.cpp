@@ -410,17 +410,9 @@ void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
                          ChannelDataLimit(channel) > 0;
     if (!(canRead && readAhead)) {
       readAhead = false;
-      const short events = short((canRead ? POLLIN : 0) | (queued ? POLLOUT : 0));
-      pollfd fds[3] = {{events ? local.fd() : -1, events, 0}, {local.WakeFd(), POLLIN, 0}, {channel.wake.fd(), POLLIN, 0}};
-      int r = ::poll(fds, 3, -1);
-      if (r < 0) {
-        wakeSeen = true;
-        if (errno == EINTR) continue;
-        break;
-      }
-      wakeSeen = fds[2].revents != 0;
-      if (fds[1].revents) break;  // Stop
-      if (!canRead || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const IKwLocalConnection::Wait ready = channel.WaitForLocal(canRead, queued, &wakeSeen);
+      if (ready == IKwLocalConnection::Wait::kStopped || ready == IKwLocalConnection::Wait::kFailed) break;
+      if (ready != IKwLocalConnection::Wait::kReadable) continue;
     }
     if (Flags() & kSsh2KexRunning) continue;  // began while we waited
     const uint32_t limit = ChannelDataLimit(channel);

@@ -59,6 +59,15 @@ class IKwLocalConnection {
   // The local socket refused a write: from now on gateway data is dropped.
   bool LocalWriteFailed() const { return localWriteFailed_.load(); }
 
+  // --- the relay's wait (connection thread) ---
+  enum class Wait { kNothing, kReadable, kStopped, kFailed };
+  // Waits for the local socket (readable when `read`, writable when
+  // `write`), the wake event or a Shutdown of the socket, whichever comes
+  // first. *wakeSeen tells whether the wake event was seen set: the caller
+  // resets it only then, and checks its state again after the reset, so no
+  // Set() is missed and a busy stream saves a read() per wait.
+  Wait WaitForLocal(bool read, bool write, bool* wakeSeen);
+
   // --- the local client's answer to the open (the SOCKS reply) ---
   // Before the open goes out: bytes the local client must get before any of
   // the gateway's data once the open is confirmed.

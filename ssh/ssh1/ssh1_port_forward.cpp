@@ -373,9 +373,7 @@ void IKwSSH_v1_PortForward::Relay(IKwSsh1Channel& channel) {
   SharedSocket& local = *channel.localSocket;
   bool localEof = false;
   bool writeShut = false;
-  // The wake event is drained only after poll() saw it set: every change is
-  // checked again below after the drain, so nothing is missed.
-  bool wakeSeen = true;
+  bool wakeSeen = true;  // see IKwLocalConnection::WaitForLocal
   for (;;) {
     if (wakeSeen) channel.wake.Reset();
     wakeSeen = false;
@@ -390,17 +388,9 @@ void IKwSSH_v1_PortForward::Relay(IKwSsh1Channel& channel) {
     }
     if (writeShut && (channel.State() & kSsh1ChannelCloseSent)) break;  // both directions are done
     const bool canRead = !localEof && !(channel.State() & kSsh1ChannelCloseSent);
-    const short events = short((canRead ? POLLIN : 0) | (queued ? POLLOUT : 0));
-    pollfd fds[3] = {{events ? local.fd() : -1, events, 0}, {local.WakeFd(), POLLIN, 0}, {channel.wake.fd(), POLLIN, 0}};
-    const int r = ::poll(fds, 3, -1);
-    if (r < 0) {
-      wakeSeen = true;
-      if (errno == EINTR) continue;
-      break;
-    }
-    wakeSeen = fds[2].revents != 0;
-    if (fds[1].revents) break;  // Stop
-    if (!canRead || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const IKwLocalConnection::Wait ready = channel.WaitForLocal(canRead, queued != 0, &wakeSeen);
+    if (ready == IKwLocalConnection::Wait::kStopped || ready == IKwLocalConnection::Wait::kFailed) break;
+    if (ready != IKwLocalConnection::Wait::kReadable) continue;
     uint8_t* p = channel.packetBuffer.Allocate(kDataHeader + int32_t(kRelayReadSize));
     if (!p) break;
     const ssize_t got = ::recv(local.fd(), p + kDataHeader, kRelayReadSize, MSG_DONTWAIT);

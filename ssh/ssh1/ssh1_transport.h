@@ -32,6 +32,7 @@
 #include "foundation/byte_string.h"
 #include "platform/socket.h"
 #include "ssh/algorithms/ssh2_compression.h"
+#include "ssh/codec/receive_buffer.h"
 #include "ssh/codec/ssh2_packet_buffer.h"
 #include "ssh/crypto/openssl_handles.h"
 #include "ssh/session/connection_params.h"
@@ -208,10 +209,7 @@ class IKwSSH_v1 : public IKwKeepAliveLink {
   // Incoming state, session thread only.
   std::unique_ptr<IKwSSH_v2_Compression> inflate_;
   Ssh1InsertionDetector detector_;
-  uint8_t* rx_ = nullptr;
-  size_t rxCapacity_ = 0;
-  size_t rxStart_ = 0;
-  size_t rxEnd_ = 0;
+  IKwReceiveBuffer rx_{64 * 1024, 64 * 1024};
   Ssh1ReadFault readFault_ = Ssh1ReadFault::kNone;
 
   std::atomic<const char*> cipherName_{nullptr};

@@ -42,6 +42,7 @@
 #include "ssh/algorithms/ssh2_cipher.h"
 #include "ssh/algorithms/ssh2_compression.h"
 #include "ssh/algorithms/ssh2_mac.h"
+#include "ssh/codec/receive_buffer.h"
 #include "ssh/codec/ssh2_packet_buffer.h"
 
 namespace qvn {
@@ -240,10 +241,9 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   // Incoming state, session thread only.
   IKwSsh2DirectionKeys in_;
   uint32_t inSequence_ = 0;
-  uint8_t* rx_ = nullptr;
-  size_t rxCapacity_ = 0;
-  size_t rxStart_ = 0;
-  size_t rxEnd_ = 0;
+  // Room for the largest usual packets and what follows them; a larger
+  // packet grows it.
+  IKwReceiveBuffer rx_{256 * 1024, 64 * 1024};
 
   void PublishNames(IKwSsh2DirectionNames& slot, IKwSsh2DirectionNames names);
 
