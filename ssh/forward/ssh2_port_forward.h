@@ -18,10 +18,13 @@
 // connection (the forwarding host's, ssh/forward/forward_host.h), which
 // negotiates SOCKS (dynamic mappings), opens the channel, waits for the
 // gateway's answer and then relays both directions; the keep-alive thread
-// when set. Each thread co-owns the engine, so nothing they use is freed
-// under them; Run ends the waiting ones and waits up to 5000 ms for each
-// before it returns. The engine must therefore be held by shared_ptr while
-// it runs.
+// when set. So that a short exchange waits for no thread to wake up, the
+// accept thread itself sends the open of a fixed destination and answers a
+// SOCKS 5 greeting that is already there, and the session thread sends what
+// the client has sent by the time the gateway confirms. Each thread co-owns
+// the engine, so nothing they use is freed under them; Run ends the waiting
+// ones and waits up to 5000 ms for each before it returns. The engine must
+// therefore be held by shared_ptr while it runs.
 //
 // The engine keeps its own reference to the gateway socket and wakes its
 // threads with SharedSocket::Shutdown() (platform/socket.h).
@@ -89,6 +92,10 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   // After a re-key, channel threads held back by it go on.
   bool RunKeyExchange(const uint8_t* payload, int32_t length) override;
   void OnChannelOpen(const uint8_t* payload, int32_t length) override;
+  // Sends what the local client has sent already (often its whole request
+  // and its end), so a short exchange does not wait for the connection's
+  // thread to wake up.
+  void OnChannelConfirmed(IKwSsh2Channel& channel) override;
 
  private:
   friend struct ForwardedConnection;
@@ -98,10 +105,17 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   // An accepted connection (accept thread): its channel and its thread.
   bool TakeAcceptedConnection(const std::shared_ptr<SharedSocket>& client, const IKwForwardTarget& target,
                               const sockaddr_in& peer);
-  void ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target, sockaddr_in peer);
+  // The channel open toward host:port (the target's own for a fixed
+  // destination) for the client at `peer`; false when not sent.
+  bool OpenForClient(IKwSsh2Channel& channel, const IKwForwardTarget& target, const std::string& host, uint32_t port,
+                     sockaddr_in peer);
+  // What the accept thread did already for an accepted connection.
+  enum class ConnectionStart { kNew, kOpened, kSocksGreeted };
+  void ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target, sockaddr_in peer,
+                       ConnectionStart start);
   // `counted` is true while the connection counts as started.
   void ServeAcceptedConnection(const std::shared_ptr<IKwSsh2Channel>& channel, const IKwForwardTarget& target,
-                               sockaddr_in peer, bool& counted);
+                               sockaddr_in peer, ConnectionStart start, bool& counted);
   void ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel> channel, std::string host, uint32_t port);
   void ServeGatewayConnection(const std::shared_ptr<IKwSsh2Channel>& channel, const std::string& host, uint32_t port,
                               bool& confirmed, bool& counted);
