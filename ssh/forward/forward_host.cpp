@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/name_resolver.h"
 #include "platform/socket_io.h"
 #include "platform/win_error.h"
 #include "ssh/connection/ssh2_channel_constants.h"
@@ -20,6 +21,17 @@ namespace {
 constexpr int kAcceptRetryMs = 100;
 
 }  // namespace
+
+bool ListenAddressOf(IKwPortMapping& m, bool dynamic, uint32_t fallback, uint32_t* address) {
+  const bool portsFit = m.localPort >= 0 && m.localPort <= 65535 &&
+                        (dynamic || (m.destinationPort >= 1 && m.destinationPort <= 65535));
+  if (!portsFit || (m.bindAddress && !ParseIPv4Address(m.bindAddress, address))) {
+    m.lastError = int32_t(WSAEINVAL);
+    return false;
+  }
+  if (!m.bindAddress) *address = fallback;
+  return true;
+}
 
 bool IKwForwardHost::StartListener(IKwPortMapping& m, uint32_t address, std::shared_ptr<void> owner,
                                    AcceptHandler handler, Running running) {

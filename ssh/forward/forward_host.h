@@ -66,6 +66,13 @@ struct IKwListenerNode {
   IKwPortMapping* mapping = nullptr;  // borrowed from the session's list
 };
 
+// The address a local mapping listens on (network order): its own bind
+// address, or `fallback` when it names none. False, with WSAEINVAL as the
+// mapping's error, when its local port does not fit 16 bits, a fixed
+// destination's port is outside 1..65535 (rather than cut to another
+// port) or its bind address is no IPv4 address.
+bool ListenAddressOf(IKwPortMapping& mapping, bool dynamic, uint32_t fallback, uint32_t* address);
+
 class IKwForwardHost {
  public:
   // Called on the accept thread with each accepted connection; false

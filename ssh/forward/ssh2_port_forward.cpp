@@ -202,23 +202,9 @@ void IKwSSH_v2_PortForward::StartLocalListeners() {
   for (IKwPortMapping* m = localMappings_->first; m; m = m->next) {
     if (Stopping()) break;
     m->lastError = 0;
-    // A port that does not fit 16 bits, or a static destination port outside
-    // 1..65535, is refused rather than cut to another port.
     const bool dynamic = !m->preset && !m->destinationHost;
-    if (m->localPort < 0 || m->localPort > 65535 ||
-        (!dynamic && (m->destinationPort < 1 || m->destinationPort > 65535))) {
-      m->lastError = int32_t(WSAEINVAL);
-      continue;
-    }
     uint32_t address = 0;
-    if (m->bindAddress) {
-      if (!ParseIPv4Address(m->bindAddress, &address)) {
-        m->lastError = int32_t(WSAEINVAL);
-        continue;
-      }
-    } else {
-      address = htonl(localMappings_->EffectiveBindAddress());
-    }
+    if (!ListenAddressOf(*m, dynamic, htonl(localMappings_->EffectiveBindAddress()), &address)) continue;
     std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
     host_.StartListener(
         *m, address, self,

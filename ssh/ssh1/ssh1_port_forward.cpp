@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/name_resolver.h"
 #include "platform/win_error.h"
 #include "ssh/codec/ssh_reader.h"
 #include "ssh/codec/ssh_writer.h"
@@ -110,6 +109,11 @@ bool IKwSSH_v1_PortForward::Run(std::shared_ptr<SharedSocket> socket, IKwSsh1Pre
 void IKwSSH_v1_PortForward::Disconnect(const char* text, int32_t code) {
   host_.Stop();
   stopEvent_.Set();
+  WakeConnections();
+  IKwSSH_v1::Disconnect(text, code);
+}
+
+void IKwSSH_v1_PortForward::WakeConnections() {
   std::vector<std::shared_ptr<IKwSsh1Channel>> live;
   {
     std::lock_guard<std::mutex> lock(connectionsLock_);
@@ -121,7 +125,6 @@ void IKwSSH_v1_PortForward::Disconnect(const char* text, int32_t code) {
     if (c->localSocket) c->localSocket->Shutdown();
     c->wake.Set();
   }
-  IKwSSH_v1::Disconnect(text, code);
 }
 
 void IKwSSH_v1_PortForward::TrackThread(const std::shared_ptr<IKwSsh1Channel>& channel) {
@@ -132,19 +135,8 @@ void IKwSSH_v1_PortForward::TrackThread(const std::shared_ptr<IKwSsh1Channel>& c
 
 void IKwSSH_v1_PortForward::JoinAllThreads() {
   host_.CloseListeners();
-  std::vector<std::shared_ptr<IKwSsh1Channel>> live;
-  {
-    std::lock_guard<std::mutex> lock(connectionsLock_);
-    for (const auto& c : connections_) {
-      if (auto channel = c.lock()) live.push_back(std::move(channel));
-    }
-  }
   // Connections accepted while the listeners ended are in the list too.
-  for (const auto& c : live) {
-    if (c->localSocket) c->localSocket->Shutdown();
-    c->wake.Set();
-  }
-  live.clear();
+  WakeConnections();
   host_.Join();
 }
 
@@ -156,23 +148,12 @@ void IKwSSH_v1_PortForward::StartLocalListeners() {
   for (IKwPortMapping* m = localMappings_->first; m; m = m->next) {
     if (Stopping()) break;
     m->lastError = 0;
-    const bool dynamic = !m->destinationHost;
-    if (m->localPort < 0 || m->localPort > 65535 ||
-        (!dynamic && (m->destinationPort < 1 || m->destinationPort > 65535))) {
-      m->lastError = int32_t(WSAEINVAL);
-      continue;
-    }
     // Unlike SSH2 there is no list default: the mapping's own address, or
     // every address only when the list lets other hosts in.
+    const uint32_t fallback =
+        htonl((localMappings_->flags & IKwPortMappingList::kAllowOtherHosts) ? INADDR_ANY : INADDR_LOOPBACK);
     uint32_t address = 0;
-    if (m->bindAddress) {
-      if (!ParseIPv4Address(m->bindAddress, &address)) {
-        m->lastError = int32_t(WSAEINVAL);
-        continue;
-      }
-    } else {
-      address = htonl((localMappings_->flags & IKwPortMappingList::kAllowOtherHosts) ? INADDR_ANY : INADDR_LOOPBACK);
-    }
+    if (!ListenAddressOf(*m, !m->destinationHost, fallback, &address)) continue;
     host_.StartListener(
         *m, address, self,
         [this](const std::shared_ptr<SharedSocket>& client, const IKwForwardTarget& target, const sockaddr_in&) {

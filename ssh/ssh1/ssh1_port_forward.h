@@ -87,6 +87,8 @@ class IKwSSH_v1_PortForward : public IKwSSH_v1, public std::enable_shared_from_t
   // hears the failure (once) and its socket closes.
   void EndUnconfirmed(const std::shared_ptr<IKwSsh1Channel>& channel, int socksVersion);
   void TrackThread(const std::shared_ptr<IKwSsh1Channel>& channel);
+  // Every tracked connection's socket shut down and its thread woken.
+  void WakeConnections();
   bool SendPortOpen(IKwSsh1Channel& channel, const std::string& host, uint32_t port);
   bool SendChannelClose(IKwSsh1Channel& channel);
   // Once per channel, whoever sees the server's CLOSE and the end of the

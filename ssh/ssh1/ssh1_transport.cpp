@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <thread>
 
 #include "platform/secure_wipe.h"
@@ -32,7 +31,6 @@ constexpr int kSendLockWaitMs = 1000;
 IKwSSH_v1::IKwSSH_v1() = default;
 
 IKwSSH_v1::~IKwSSH_v1() {
-  SecureWipe(paddingPool_, sizeof(paddingPool_));
   SecureWipe(sessionKey_, sizeof(sessionKey_));
 }
 
@@ -65,18 +63,6 @@ int32_t IKwSSH_v1::Notify(int32_t code, intptr_t data) const { return params_ ? 
 
 // ---------------------------------------------------------------- sending
 
-bool IKwSSH_v1::TakePadding(uint8_t* out, int32_t n) {
-  if (paddingLeft_ < size_t(n)) {
-    if (GenerateRandomBytes(int32_t(kPaddingPool), paddingPool_) != int32_t(kPaddingPool)) return false;
-    paddingLeft_ = kPaddingPool;
-  }
-  uint8_t* from = paddingPool_ + (kPaddingPool - paddingLeft_);
-  std::memcpy(out, from, size_t(n));
-  SecureWipe(from, size_t(n));
-  paddingLeft_ -= size_t(n);
-  return true;
-}
-
 bool IKwSSH_v1::WriteLocked(IKwSsh1PacketBuffer& packet) {
   IKwSsh1PacketBuffer* p = &packet;
   if (deflate_) {
@@ -92,7 +78,7 @@ bool IKwSSH_v1::WriteLocked(IKwSsh1PacketBuffer& packet) {
   uint8_t* pad = p->bytes + IKwSsh1PacketBuffer::kHeadroom - padding;
   uint8_t* start = pad - 4;
   if (cipher_) {
-    if (!TakePadding(pad, padding)) return false;
+    if (!padding_.Take(pad, padding)) return false;
   } else {
     std::memset(pad, 0, size_t(padding));
   }

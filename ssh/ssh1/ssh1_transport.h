@@ -35,6 +35,7 @@
 #include "ssh/codec/receive_buffer.h"
 #include "ssh/codec/ssh2_packet_buffer.h"
 #include "ssh/crypto/openssl_handles.h"
+#include "ssh/crypto/padding_pool.h"
 #include "ssh/session/connection_params.h"
 #include "ssh/session/keep_alive_link.h"
 #include "ssh/session/ssh1_prefs.h"
@@ -180,7 +181,6 @@ class IKwSSH_v1 : public IKwKeepAliveLink {
  private:
   bool WriteLocked(IKwSsh1PacketBuffer& packet);
   bool SendMessageLocked(uint8_t number, const void* data, size_t n, const std::function<bool()>* stillWanted);
-  bool TakePadding(uint8_t* out, int32_t n);
   bool Fill(size_t need);
   bool RequestCompression();
   bool SendSessionKey(const Ssh1PublicKeyMessage& message, const RSA* hostRsa, const RSA* serverRsa);
@@ -202,9 +202,7 @@ class IKwSSH_v1 : public IKwKeepAliveLink {
   IKwSsh2PacketBuffer compressed_;
   IKwSsh1PacketBuffer work_;     // a compressed packet laid out for sending
   IKwSsh1PacketBuffer scratch_;  // SendMessage payloads
-  static constexpr size_t kPaddingPool = 4096;
-  uint8_t paddingPool_[kPaddingPool];
-  size_t paddingLeft_ = 0;
+  IKwPaddingPool padding_;
 
   // Incoming state, session thread only.
   std::unique_ptr<IKwSSH_v2_Compression> inflate_;

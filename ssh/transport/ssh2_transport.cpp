@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <thread>
 
 #include "platform/secure_wipe.h"
@@ -40,7 +39,6 @@ IKwSSH_v2_TransportLayer::IKwSSH_v2_TransportLayer() = default;
 
 IKwSSH_v2_TransportLayer::~IKwSSH_v2_TransportLayer() {
   Reset();
-  SecureWipe(paddingPool_, sizeof(paddingPool_));
 }
 
 void IKwSSH_v2_TransportLayer::Attach(std::shared_ptr<SharedSocket> socket, IKwConnectionParams* params,
@@ -110,8 +108,7 @@ void IKwSSH_v2_TransportLayer::Reset() {
     outSequence_ = 0;
     holding_ = false;
     kept_.clear();
-    SecureWipe(paddingPool_, sizeof(paddingPool_));
-    paddingLeft_ = 0;
+    padding_.Clear();
   }
   in_ = IKwSsh2DirectionKeys();
   inSequence_ = 0;
@@ -143,22 +140,6 @@ void IKwSSH_v2_TransportLayer::ReportFailure() {
 
 // ---------------------------------------------------------------- sending
 
-bool IKwSSH_v2_TransportLayer::TakePadding(uint8_t* out, int32_t n) {
-  if (n <= 0 || size_t(n) > kPaddingPool) return n == 0;
-  if (paddingLeft_ < size_t(n)) {
-    if (GenerateRandomBytes(int32_t(kPaddingPool), paddingPool_) != int32_t(kPaddingPool)) {
-      paddingLeft_ = 0;
-      return false;
-    }
-    paddingLeft_ = kPaddingPool;
-  }
-  uint8_t* from = paddingPool_ + (kPaddingPool - paddingLeft_);
-  std::memcpy(out, from, size_t(n));
-  SecureWipe(from, size_t(n));
-  paddingLeft_ -= size_t(n);
-  return true;
-}
-
 int32_t IKwSSH_v2_TransportLayer::BuildPacket(IKwSsh2PacketBuffer& buffer, uint8_t** packet) {
   if (!buffer.bytes || buffer.payloadLength < 0 || buffer.length != IKwSsh2PacketBuffer::kHeader + buffer.payloadLength)
     return -1;
@@ -181,7 +162,7 @@ int32_t IKwSSH_v2_TransportLayer::BuildPacket(IKwSsh2PacketBuffer& buffer, uint8
   int32_t padding = block - (p->payloadLength + 5) % block;
   if (padding < 4) padding += block;
   uint8_t* pad = p->AppendPadding(padding);
-  if (!pad || !TakePadding(pad, padding)) {
+  if (!pad || !padding_.Take(pad, padding)) {
     Fail(pad ? "No random bytes for the packet padding." : "Out of memory building a packet.", true);
     return -1;
   }

@@ -44,6 +44,7 @@
 #include "ssh/algorithms/ssh2_mac.h"
 #include "ssh/codec/receive_buffer.h"
 #include "ssh/codec/ssh2_packet_buffer.h"
+#include "ssh/crypto/padding_pool.h"
 
 namespace qvn {
 
@@ -230,13 +231,7 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   IKwSsh2PacketBuffer scratch_;  // payloads of SendPayload
   bool holding_ = false;         // a key exchange runs and our NEWKEYS is not out yet
   std::deque<IKwByteString> kept_;
-  // Random padding bytes, fetched a block at a time: one call into the
-  // generator serves a few hundred packets instead of one (each call costs
-  // the library a parameter look-up and a getpid()). Used bytes are wiped.
-  static constexpr size_t kPaddingPool = 4096;
-  uint8_t paddingPool_[kPaddingPool];
-  size_t paddingLeft_ = 0;
-  bool TakePadding(uint8_t* out, int32_t n);
+  IKwPaddingPool padding_;
 
   // Incoming state, session thread only.
   IKwSsh2DirectionKeys in_;
