@@ -6,7 +6,10 @@
 // fall back to their defaults when it is missing. It reads elements and
 // attributes only (text, comments, declarations and document types are
 // passed over) and works without recursion, so no nesting depth can
-// exhaust the stack.
+// exhaust the stack. Every tree it gives is one the writer writes so that
+// it reads back the same (an attribute without a value comes back with an
+// empty one): names and values the writer could not write back whole are
+// cleaned as they are read.
 //
 // The writer has a fixed layout: the declaration line, one TAB of
 // indentation per level, every attribute on a line of its own, CR LF line

@@ -24,8 +24,10 @@ namespace {
 
 std::string Utf8(const char16_t* text) { return text ? NativePath(text) : std::string("<null>"); }
 
-// A compact picture of a tree: name(attr="value" attr){children}.
-std::string Dump(const IKwXmlNode* node) {
+// A compact picture of a tree: name(attr="value" attr){children}. The file
+// has one form for an attribute without a value and one with an empty
+// value; valuelessAsEmpty pictures both alike.
+std::string Dump(const IKwXmlNode* node, bool valuelessAsEmpty = false) {
   std::string out;
   for (; node; node = node->nextSibling) {
     if (!out.empty()) out += " ";
@@ -35,11 +37,11 @@ std::string Dump(const IKwXmlNode* node) {
       for (const IKwXmlAttribute* a = node->firstAttribute; a; a = a->next) {
         if (a != node->firstAttribute) out += " ";
         out += NativePath(a->name);
-        if (a->value) out += "=\"" + NativePath(a->value) + "\"";
+        if (a->value || valuelessAsEmpty) out += "=\"" + NativePath(a->value ? a->value : u"") + "\"";
       }
       out += ")";
     }
-    if (node->firstChild) out += "{" + Dump(node->firstChild) + "}";
+    if (node->firstChild) out += "{" + Dump(node->firstChild, valuelessAsEmpty) + "}";
   }
   return out;
 }
@@ -60,6 +62,9 @@ std::string Written(const IKwXmlNode* doc) {
   EXPECT_EQ(WriteXmlDocument(sink, doc), 1);
   return std::string(sink.bytes().GetString(), sink.bytes().length);
 }
+
+// The picture of the tree that the written document reads back as.
+std::string Reread(const IKwXmlNode* doc) { return Dump(Parsed(Written(doc)).doc, true); }
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
@@ -210,10 +215,23 @@ TEST(XmlReader, TolerantReading) {
       {"<A d=\"1\" d=\"2\"/>", "A(d=\"1\" d=\"2\")"},
       // Non-ASCII names.
       {"<\xc3\x9c" "bung Gr\xc3\xbc\xc3\x9f" "e=\"sch\xc3\xb6n\"/>", "\xc3\x9c" "bung(Gr\xc3\xbc\xc3\x9f" "e=\"sch\xc3\xb6n\")"},
+      // Names of damaged files. An element name loses a last "/" or "?",
+      // which its tag would end in when written (a self-closing tag, its
+      // children read as siblings and its closing tag ending the document
+      // before the root); elsewhere they stay, like quotes and "=".
+      {"<junk/ x><a/></junk><QuorvaneOptions LoginAgent=\"0\"/>", "junk{a} QuorvaneOptions(LoginAgent=\"0\")"},
+      {"<R?/ a=\"1\"><C/></R>", "R(a=\"1\"){C}"},
+      {"<a/b?c x><d/></a/b?c><e/>", "a/b?c{d} e"},
+      {"<R\"=x a=\"1\"/><S=\"y\"/>", "R\"=x(a=\"1\") S=\"y\""},
+      // An attribute name ends at a NUL and then loses its trailing blanks
+      // and control units; inside it they stay.
+      {std::string("<R Addres\x12\0\0s=\"x\" a\x01 b=\"1\" c \0=\"2\"/>", 36), "R(Addres=\"x\" a\x01 b=\"1\" c=\"2\")"},
   };
   for (const Case& c : cases) {
     Parsed p(c.input);
     EXPECT_EQ(Dump(p.doc), c.tree) << "input: " << c.input;
+    // Whatever was read is written so that it reads back the same.
+    EXPECT_EQ(Reread(p.doc), Dump(p.doc, true)) << "input: " << c.input;
   }
 }
 
@@ -236,12 +254,17 @@ TEST(XmlReader, ValueNormalisation) {
       {"&am\np;", u"&"},
       {"&a\nb;", u"&ab;"},
       {"&#09;", u"&#09;"},
+      // A control unit that ends an unknown name stays when it has a
+      // reference of its own, else it is a blank like any other.
+      {"&x\x01;&\x1f;", u"&x ;& ;"},
+      {"&a\nb\r;&\t;", u"&ab\r;&\t;"},
       {"", u""},
   };
   for (const Case& c : cases) {
     Parsed p(std::string("<R v=\"") + c.written + "\"/>");
     ASSERT_NE(p.doc, nullptr) << c.written;
     EXPECT_EQ(std::u16string(p.doc->GetAttribute(u"v", u"<absent>")), c.value) << c.written;
+    EXPECT_EQ(Reread(p.doc), Dump(p.doc, true)) << c.written;
   }
 }
 
