@@ -128,6 +128,11 @@ void MainFrame::CreateChildren() {
 }
 
 void MainFrame::BindEvents() {
+  Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& e) {
+    wxWindow* focus = FindFocus();
+    if (focus && wxGetTopLevelParent(focus) == this) lastFocus_ = focus;
+    e.Skip();
+  });
   Bind(wxEVT_PAINT, &MainFrame::OnPaint, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &MainFrame::OnCharHook, this);

@@ -18,6 +18,7 @@
 
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "app/dialog_launchers.h"
 #include "app/model/main_controller.h"
@@ -138,6 +139,9 @@ class MainFrame : public wxFrame, public IMainView {
   std::unique_ptr<MainController> controller_;
 
   ToolStrip* strip_ = nullptr;
+  // The control of this window that had the focus last (GTK gives it the
+  // window's keys again when the window is active, grayed or not).
+  wxWeakRef<wxWindow> lastFocus_;
   TaskPanelView* panel_ = nullptr;
   wxListCtrl* list_ = nullptr;
   std::unique_ptr<IKwListViewColumns> columns_;

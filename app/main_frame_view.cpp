@@ -1,5 +1,6 @@
 // What the main window shows and asks for the controller.
 
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/display.h>
 #include <wx/listctrl.h>
@@ -22,7 +23,18 @@
 
 namespace qvn {
 
-void MainFrame::SetCommandStates(const CommandStates& states) { strip_->SetStates(states); }
+void MainFrame::SetCommandStates(const CommandStates& states) {
+  strip_->SetStates(states);
+  // A control grayed while it is this window's focus would take the
+  // window's keys with it (Shift+F7 would reach nobody): the focus goes on
+  // to a command that can take it, else to the port list.
+  if (!lastFocus_ || lastFocus_->IsEnabled()) return;
+  for (int32_t command : {kCmdStop, kCmdStart, kCmdAddressBook}) {
+    wxButton* next = strip_->button(command);
+    if (next && next->IsEnabled()) return next->SetFocus();
+  }
+  list_->SetFocus();
+}
 
 void MainFrame::ShowRecentProfiles(const RecentProfiles& list) { strip_->ShowRecent(list); }
 

@@ -126,6 +126,27 @@ for f in "$captures"/socks-client-*.bin; do put socks_server "$(basename "$f" .b
 # dante's reply to a user name and password: method 2, then version 1 success.
 { printf '\x01\x05\x02\x01\x00'; tail -c +3 "$captures/proxy-socks5-granted.bin"; } | put proxy_socks5 granted-password
 
+# The SSH1 test server with plink as its client (fuzz/capture_ssh1.py).
+/usr/bin/python3 fuzz/capture_ssh1.py "$captures/ssh1"
+after_line() { py "import sys; d=open('$1','rb').read(); sys.stdout.buffer.write(d[d.index(b'\n')+1:])"; }
+for f in "$captures"/ssh1/server-*.raw "$captures/ssh1/plink-session-key.raw"; do
+  after_line "$f" | put ssh1_packet_unkeyed "$(basename "$f" .raw)"
+done
+for f in "$captures"/ssh1/server-*.public_key; do put ssh1_public_key "$(basename "$f" .public_key)" <"$f"; done
+for login in key password; do
+  cat "$captures/ssh1/$login-user.messages" "$captures/ssh1/$login-auth.messages" | put ssh1_userauth_replies "$login"
+done
+put ssh1_channel_messages plink-session <"$captures/ssh1/key-shell.messages"
+# Payload mode with each cipher (flag bits 0-1), zlib on the session's part.
+{ printf '\x08'; cat "$captures/ssh1/key-user.messages" "$captures/ssh1/key-auth.messages"; } \
+  | put ssh1_packet_keyed des-auth
+{ printf '\x09'; cat "$captures/ssh1/key-prepare.messages"; } | put ssh1_packet_keyed 3des-prepare
+{ printf '\x0e'; cat "$captures/ssh1/key-shell.messages"; } | put ssh1_packet_keyed blowfish-zlib-shell
+# Raw mode: one IGNORE packet body with its CRC made valid, then a length
+# past the limit.
+{ printf '\x11\x00\x00\x00\x09'; printf '\x00\x00\x00\x20\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00';
+  printf '\x00\x04\x00\x01'; } | put ssh1_packet_keyed raw-valid-then-overlong
+
 # ------------------------------------------------------ our own writers
 BUILD_DIR="$root/build-fuzz" CMAKE_ARGS="-DQVN_BUILD_FUZZERS=ON -DQVN_BUILD_TESTS=OFF -DCMAKE_C_COMPILER=clang-14 \
 -DCMAKE_CXX_COMPILER=clang++-14" bash -c 'source scripts/setup.sh && qvn_build qvn_fuzz_seeds' >/dev/null

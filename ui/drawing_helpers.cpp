@@ -9,6 +9,12 @@ void FillHorizontalGradient(wxDC& dc, const wxRect& rect, const wxColour& left, 
   dc.GradientFillLinear(rect, left, right, wxEAST);
 }
 
+wxColour BlendColours(const wxColour& a, const wxColour& b, double t) {
+  return wxColour(static_cast<unsigned char>(a.Red() * (1 - t) + b.Red() * t),
+                  static_cast<unsigned char>(a.Green() * (1 - t) + b.Green() * t),
+                  static_cast<unsigned char>(a.Blue() * (1 - t) + b.Blue() * t));
+}
+
 wxColour GetBitmapCornerColor(const wxBitmap& bitmap) {
   if (!bitmap.IsOk() || bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1) return *wxBLACK;
   wxImage image = bitmap.ConvertToImage();

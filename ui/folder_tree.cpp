@@ -89,6 +89,10 @@ bool UniqueEntryName(IKwWideString& name, const char16_t* folder, const char16_t
 
 }  // namespace
 
+bool IKwFolderTreeCtrlEx::ShellFileOperation(uint32_t operation, const char16_t* from, const char16_t* to) {
+  return qvn::ShellFileOperation(this, operation, from, to);
+}
+
 bool IKwFolderTreeCtrlEx::IsValidName(const std::u16string& name) {
   return name.find_first_of(u"\\/:*?\"<>|") == std::u16string::npos;
 }
@@ -335,7 +339,7 @@ void IKwFolderTreeCtrlEx::OnEndLabelEdit(wxTreeEvent& event) {
   if (!base.empty() && base.back() != u'/') base += u'/';
   std::u16string from = base + data->fileName, to = base + name + extension;
   if (from == to) return;
-  if (!ShellFileOperation(this, FO_RENAME, from.c_str(), to.c_str())) return;
+  if (!ShellFileOperation(FO_RENAME, from.c_str(), to.c_str())) return;
   data->fileName = name + extension;
   // The label goes in once the edit control has closed.
   wxTreeItemId renamed = item;
@@ -380,38 +384,38 @@ wxTreeItemId IKwFolderTreeCtrlEx::InsertNew(const wxTreeItemId& folder, int kind
   return item;
 }
 
-bool IKwFolderTreeCtrlEx::NewFolder(const wxTreeItemId& item) {
-  wxTreeItemId folder = FolderOf(item);
+bool IKwFolderTreeCtrlEx::NewEntryPath(const wxTreeItemId& item, const char16_t* name, const char16_t* extension,
+                                       wxTreeItemId& folder, std::u16string& unique, std::u16string& stem) const {
+  folder = FolderOf(item);
   IKwWideString base;
   if (!folder.IsOk() || !FolderPath(folder, base)) return false;
-  IKwWideString name(u"New Folder");
-  if (!UniqueEntryName(name, base.GetString(), u"")) return false;
-  IKwWideString full;
-  full.CopyFrom(base);
-  full.AppendString(name);
-  if (!CreateDirectoryW(full.GetString())) return false;
-  InsertNew(folder, kFolder, name.GetString());
-  if (SelectPath(full.GetString(), true, kFolder)) EditLabel(GetSelection());
+  IKwWideString made(name);
+  if (!UniqueEntryName(made, base.GetString(), extension)) return false;
+  unique = made.GetString();
+  stem = std::u16string(base.GetString()) + unique;
+  return true;
+}
+
+bool IKwFolderTreeCtrlEx::NewFolder(const wxTreeItemId& item) {
+  wxTreeItemId folder;
+  std::u16string name, full;
+  if (!NewEntryPath(item, u"New Folder", u"", folder, name, full)) return false;
+  if (!CreateDirectoryW(full.c_str())) return false;
+  InsertNew(folder, kFolder, name);
+  if (SelectPath(full.c_str(), true, kFolder)) EditLabel(GetSelection());
   return true;
 }
 
 bool IKwFolderTreeCtrlEx::NewProfile(const wxTreeItemId& item, IKwWideString* fullPath, wxTreeItemId* newItem) {
   if (newItem) *newItem = wxTreeItemId();
-  wxTreeItemId folder = FolderOf(item);
-  IKwWideString base;
-  if (!folder.IsOk() || !FolderPath(folder, base)) return false;
-  IKwWideString name(u"New Profile");
-  if (!UniqueEntryName(name, base.GetString(), u".qvn")) return false;
-  IKwWideString full;
-  full.CopyFrom(base);
-  full.AppendString(name);
-  IKwWideString stem;
-  stem.CopyFrom(full);
-  full.Append(u".qvn");
-  if (!CreateEmptyFile(full.GetString())) return false;
-  InsertNew(folder, kProfile, std::u16string(name.GetString()) + u".qvn");
-  if (fullPath) fullPath->AppendString(full);
-  bool found = SelectPath(stem.GetString(), true, kProfile);
+  wxTreeItemId folder;
+  std::u16string name, stem;
+  if (!NewEntryPath(item, u"New Profile", u".qvn", folder, name, stem)) return false;
+  std::u16string full = stem + u".qvn";
+  if (!CreateEmptyFile(full.c_str())) return false;
+  InsertNew(folder, kProfile, name + u".qvn");
+  if (fullPath) fullPath->Append(full.c_str());
+  bool found = SelectPath(stem.c_str(), true, kProfile);
   if (found && !fullPath) EditLabel(GetSelection());
   if (newItem && found) *newItem = GetSelection();
   return true;
@@ -428,7 +432,7 @@ wxTreeItemId IKwFolderTreeCtrlEx::CloneProfile(const wxTreeItemId& which) {
   if (!UniqueEntryName(name, base.GetString(), u".qvn")) return wxTreeItemId();
   std::u16string folder = base.GetString();
   std::u16string from = folder + data->fileName, to = folder + name.GetString() + u".qvn";
-  if (!ShellFileOperation(this, FO_COPY, from.c_str(), to.c_str())) return wxTreeItemId();
+  if (!ShellFileOperation(FO_COPY, from.c_str(), to.c_str())) return wxTreeItemId();
   wxTreeItemId copy = AddItem(parent, kProfile, std::u16string(name.GetString()) + u".qvn", false);
   SortChildren(parent);
   SelectItem(copy);
@@ -440,7 +444,7 @@ bool IKwFolderTreeCtrlEx::DeleteSelected() {
   wxTreeItemId item = GetSelection();
   IKwWideString path;
   if (!item.IsOk() || !GetItemPath(item, path, nullptr, true, true)) return false;
-  if (!ShellFileOperation(this, FO_DELETE, path.GetString(), nullptr)) return false;
+  if (!ShellFileOperation(FO_DELETE, path.GetString(), nullptr)) return false;
   Delete(item);
   return true;
 }
@@ -466,7 +470,7 @@ bool IKwFolderTreeCtrlEx::DropOn(const wxTreeItemId& dragged, const wxTreeItemId
   GetItemPath(dragged, from, &kind, true, true);
   GetItemPath(folder, to, nullptr, true, true);
   std::u16string label = U16(GetItemText(dragged));
-  if (!ShellFileOperation(this, FO_MOVE, from.GetString(), to.GetString())) return false;
+  if (!ShellFileOperation(FO_MOVE, from.GetString(), to.GetString())) return false;
   Delete(dragged);
   PopulateItem(folder, true);
   if (auto* data = DataOf(folder)) data->unread = true;
@@ -549,11 +553,15 @@ void IKwFolderTreeCtrlEx::OnAutoScroll(wxTimerEvent&) {
   wxRect inner(m.cxVScroll, m.cyHScroll, client.x - 2 * m.cxVScroll, client.y - 2 * m.cyHScroll);
   if (inner.Contains(point)) return;
   if (dragImage_) dragImage_->Hide();
-  bool scrolled = false;
-  if (point.y < inner.y) scrolled = ScrollLines(-1) || scrolled;
-  if (point.y > inner.GetBottom()) scrolled = ScrollLines(1) || scrolled;
+  // One line (one scroll unit across) in each direction that can still move.
+  wxPoint start = GetViewStart(), next = start;
+  if (point.x < inner.x && start.x > 0) --next.x;
+  if (point.x > inner.GetRight() && GetScrollPos(wxHORIZONTAL) + GetScrollThumb(wxHORIZONTAL) < GetScrollRange(wxHORIZONTAL)) ++next.x;
+  if (point.y < inner.y && start.y > 0) --next.y;
+  if (point.y > inner.GetBottom() && GetScrollPos(wxVERTICAL) + GetScrollThumb(wxVERTICAL) < GetScrollRange(wxVERTICAL)) ++next.y;
+  if (next != start) Scroll(next.x, next.y);
   if (dragImage_) dragImage_->Show();
-  if (!scrolled) scrollTimer_.Stop();
+  if (next == start) scrollTimer_.Stop();
 }
 
 void IKwFolderTreeCtrlEx::OnLeftUp(wxMouseEvent& event) {

@@ -72,6 +72,11 @@ class IKwFolderTreeCtrlEx : public wxTreeCtrl {
   // deepest folder of it that still exists.
   void RefreshTree(bool keepSelection);
 
+  // Every change on disk: the shell file operation (FO_MOVE, FO_COPY,
+  // FO_DELETE, FO_RENAME of platform/shell_file_operation.h) owned by the
+  // tree, so its questions and errors sit over it.
+  bool ShellFileOperation(uint32_t operation, const char16_t* from, const char16_t* to);
+
   // Whether a drag may start (on by default).
   bool dragEnabled = true;
   // The drop of the dragged item on a target (what a release of the mouse
@@ -93,6 +98,10 @@ class IKwFolderTreeCtrlEx : public wxTreeCtrl {
   void PopulateItem(const wxTreeItemId& item, bool probe);
   wxTreeItemId FolderOf(const wxTreeItemId& item) const;
   bool FolderPath(const wxTreeItemId& folder, IKwWideString& path) const;
+  // Where a new entry of that name goes: the item's folder, the name made
+  // unique there, and the folder path with that name.
+  bool NewEntryPath(const wxTreeItemId& item, const char16_t* name, const char16_t* extension, wxTreeItemId& folder,
+                    std::u16string& unique, std::u16string& stem) const;
   wxTreeItemId InsertNew(const wxTreeItemId& folder, int kind, const std::u16string& fileName);
   bool IsInside(const wxTreeItemId& item, const wxTreeItemId& ancestor) const;
 

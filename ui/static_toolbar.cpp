@@ -4,20 +4,11 @@
 
 #include <wx/dc.h>
 
+#include "ui/drawing_helpers.h"
 #include "ui/system_colours.h"
 #include "ui/system_metrics.h"
 
 namespace qvn {
-namespace {
-
-wxColour Mix(const wxColour& a, const wxColour& b, double t) {
-  return wxColour(static_cast<unsigned char>(a.Red() * (1 - t) + b.Red() * t),
-                  static_cast<unsigned char>(a.Green() * (1 - t) + b.Green() * t),
-                  static_cast<unsigned char>(a.Blue() * (1 - t) + b.Blue() * t));
-}
-
-}  // namespace
-
 wxRect IKwToolBarArt::BandRect(wxWindow* bar) {
   wxWindow* parent = bar->GetParent();
   wxRect band = parent ? parent->GetScreenRect() : bar->GetScreenRect();
@@ -55,9 +46,9 @@ void IKwToolBarArt::DrawBackground(wxDC& dc, wxWindow* window, const wxRect&) {
   {
     // The band runs across the whole parent, so bars side by side match.
     wxDCClipper clip(dc, wxRect(wxPoint(0, 0), client));
-    dc.GradientFillLinear(BandRect(window), Mix(face, light, 0.6), face, wxEAST);
+    dc.GradientFillLinear(BandRect(window), BlendColours(face, light, 0.6), face, wxEAST);
   }
-  dc.GradientFillLinear(ButtonGradientRect(window), Mix(face, light, 0.85), Mix(face, light, 0.2), wxSOUTH);
+  dc.GradientFillLinear(ButtonGradientRect(window), BlendColours(face, light, 0.85), BlendColours(face, light, 0.2), wxSOUTH);
   dc.SetPen(wxPen(BottomLineColour()));
   wxRect line = BottomLineRect(window);
   dc.DrawLine(line.x, line.y, line.GetRight() + 1, line.y);

@@ -6,6 +6,7 @@
 #include <wx/settings.h>
 #include <wx/tokenzr.h>
 
+#include "ui/drawing_helpers.h"
 #include "ui/system_colours.h"
 #include "ui/system_metrics.h"
 
@@ -122,16 +123,6 @@ IKwTaskPanel::Item* IKwTaskPanel::ItemAt(const wxPoint& point) {
   return nullptr;
 }
 
-namespace {
-
-wxColour Mix(const wxColour& a, const wxColour& b, double t) {
-  return wxColour(static_cast<unsigned char>(a.Red() * (1 - t) + b.Red() * t),
-                  static_cast<unsigned char>(a.Green() * (1 - t) + b.Green() * t),
-                  static_cast<unsigned char>(a.Blue() * (1 - t) + b.Blue() * t));
-}
-
-}  // namespace
-
 void IKwTaskPanel::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   DoPrepareDC(dc);
@@ -139,17 +130,17 @@ void IKwTaskPanel::OnPaint(wxPaintEvent&) {
   wxColour text = GetSysColor(COLOR_WINDOWTEXT);
   wxSize virt = GetVirtualSize();
   wxSize client = GetClientSize();
-  dc.GradientFillLinear(wxRect(0, 0, client.x, std::max(virt.y, client.y)), Mix(accent, white, 0.80),
-                        Mix(accent, white, 0.55), wxSOUTH);
+  dc.GradientFillLinear(wxRect(0, 0, client.x, std::max(virt.y, client.y)), BlendColours(accent, white, 0.80),
+                        BlendColours(accent, white, 0.55), wxSOUTH);
   wxFont normal = GetFont(), bold = GetFont().Bold();
   for (auto& group : groups_) {
     wxRect c = group->captionRect;
     if (group->special) {
-      dc.GradientFillLinear(c, Mix(accent, text, 0.15), accent, wxEAST);
+      dc.GradientFillLinear(c, BlendColours(accent, text, 0.15), accent, wxEAST);
       dc.SetTextForeground(white);
     } else {
-      dc.GradientFillLinear(c, white, Mix(accent, white, 0.55), wxEAST);
-      dc.SetTextForeground(Mix(accent, text, 0.5));
+      dc.GradientFillLinear(c, white, BlendColours(accent, white, 0.55), wxEAST);
+      dc.SetTextForeground(BlendColours(accent, text, 0.5));
     }
     int x = c.x + 6;
     for (auto& entry : images_) {
@@ -172,7 +163,7 @@ void IKwTaskPanel::OnPaint(wxPaintEvent&) {
     }
     if (!group->expanded) continue;
     dc.SetPen(wxPen(white));
-    dc.SetBrush(wxBrush(Mix(accent, white, 0.93)));
+    dc.SetBrush(wxBrush(BlendColours(accent, white, 0.93)));
     dc.DrawRectangle(group->bodyRect);
     dc.SetTextForeground(text);
     wxDCClipper clip(dc, group->bodyRect.Deflate(2, 0));

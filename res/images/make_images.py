@@ -149,18 +149,19 @@ def tree_strip():
     return strip
 
 
+# A round sign: a filled disc with its darker edge and white strokes on it.
+def sign(fill, edge, strokes):
+    c = Canvas(16, 16, MASK)
+    c.disc(8, 8, 7, fill, edge)
+    for x0, y0, x1, y1 in strokes:
+        c.line(x0, y0, x1, y1, (255, 255, 255, 255), 2)
+    return c
+
+
 def list_strip():
     strip = Canvas(32, 16, MASK)
-    ok = Canvas(16, 16, MASK)
-    ok.disc(8, 8, 7, (46, 160, 67), (24, 110, 40))
-    ok.line(4.5, 8, 7, 10.5, (255, 255, 255, 255), 2)
-    ok.line(7, 10.5, 11.5, 5, (255, 255, 255, 255), 2)
-    strip.blit(ok, 0, 0)
-    bad = Canvas(16, 16, MASK)
-    bad.disc(8, 8, 7, (200, 40, 40), (140, 20, 20))
-    bad.line(5, 5, 10.5, 10.5, (255, 255, 255, 255), 2)
-    bad.line(10.5, 5, 5, 10.5, (255, 255, 255, 255), 2)
-    strip.blit(bad, 16, 0)
+    strip.blit(sign((46, 160, 67), (24, 110, 40), [(4.5, 8, 7, 10.5), (7, 10.5, 11.5, 5)]), 0, 0)
+    strip.blit(sign((200, 40, 40), (140, 20, 20), [(5, 5, 10.5, 10.5), (10.5, 5, 5, 10.5)]), 16, 0)
     return strip
 
 

@@ -18,6 +18,7 @@ constexpr StringRow kRows[] = {
     {781, u"Edit"},
     {782, u"Remove Selected Entry"},
     {783, u"Remove All"},
+    {1501, u"Start"},
     {5021, u"(Not Used)"},
     {5022, u"<none>"},
     {5024, u"*Built-In"},

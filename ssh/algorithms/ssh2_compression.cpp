@@ -27,8 +27,8 @@ CompressionStatus IKwSSH_v2_Compression::Decompress(const uint8_t*&, size_t&) {
   return CompressionStatus::kWrongDirection;
 }
 
-IKwSSH_v2_Compression_zlib_deflate::IKwSSH_v2_Compression_zlib_deflate() {
-  ok_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK;
+IKwSSH_v2_Compression_zlib_deflate::IKwSSH_v2_Compression_zlib_deflate(int level) {
+  ok_ = deflateInit(&stream_, level) == Z_OK;
 }
 
 IKwSSH_v2_Compression_zlib_deflate::~IKwSSH_v2_Compression_zlib_deflate() {

@@ -42,7 +42,8 @@ class IKwSSH_v2_Compression {
 
 class IKwSSH_v2_Compression_zlib_deflate final : public IKwSSH_v2_Compression {
  public:
-  IKwSSH_v2_Compression_zlib_deflate();
+  // SSH2 runs zlib's default level; the SSH1 client the level the user chose.
+  explicit IKwSSH_v2_Compression_zlib_deflate(int level = Z_DEFAULT_COMPRESSION);
   ~IKwSSH_v2_Compression_zlib_deflate() override;
   bool ok() const { return ok_; }
   CompressionStatus Compress(IKwSsh2PacketBuffer& out, const uint8_t* in, size_t n) override;

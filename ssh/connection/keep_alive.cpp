@@ -1,7 +1,6 @@
 #include "ssh/connection/keep_alive.h"
 
 #include "ssh/connection/ssh2_channel_constants.h"
-#include "ssh/transport/ssh2_transport.h"
 
 namespace qvn {
 
@@ -9,7 +8,7 @@ namespace {
 constexpr uint32_t kTickMs = 1000;
 }  // namespace
 
-std::shared_ptr<IKwKeepAlive> StartKeepAlive(int32_t seconds, std::shared_ptr<IKwSSH_v2_TransportLayer> transport) {
+std::shared_ptr<IKwKeepAlive> StartKeepAlive(int32_t seconds, std::shared_ptr<IKwKeepAliveLink> transport) {
   if (seconds <= 0 || !transport) return nullptr;
   auto keepAlive = std::make_shared<IKwKeepAlive>();
   keepAlive->transport = std::move(transport);
@@ -40,7 +39,7 @@ void RunKeepAliveLoop(IKwKeepAlive& k) {
     int32_t out = k.outgoingTraffic.load(std::memory_order_relaxed);
     int32_t in = k.incomingTraffic.load(std::memory_order_relaxed);
     if (k.stopEvent.Wait(kTickMs)) return;
-    if (!k.transport || k.transport->IsClosed()) return;
+    if (!k.transport || k.transport->KeepAliveLinkClosed()) return;
     if (out != k.outgoingTraffic.load(std::memory_order_relaxed) ||
         in != k.incomingTraffic.load(std::memory_order_relaxed)) {
       k.idleTicks = 0;
@@ -48,7 +47,7 @@ void RunKeepAliveLoop(IKwKeepAlive& k) {
     }
     if (++k.idleTicks >= k.idleLimit) {
       k.idleTicks = 0;
-      k.transport->SendIgnore();
+      k.transport->SendKeepAlivePacket();
     }
   }
 }

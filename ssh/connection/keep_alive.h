@@ -10,16 +10,15 @@
 
 #include "platform/sync_event.h"
 #include "platform/thread.h"
+#include "ssh/session/keep_alive_link.h"
 
 namespace qvn {
-
-class IKwSSH_v2_TransportLayer;
 
 struct IKwKeepAlive {
   Thread thread;
   Event stopEvent{Event::Reset::kManual, false};
   // The connection it keeps alive; the thread co-owns it.
-  std::shared_ptr<IKwSSH_v2_TransportLayer> transport;
+  std::shared_ptr<IKwKeepAliveLink> transport;
   std::atomic<int32_t> outgoingTraffic{0};
   std::atomic<int32_t> incomingTraffic{0};
   int32_t idleTicks = 0;  // keep-alive thread only
@@ -28,7 +27,7 @@ struct IKwKeepAlive {
 
 // Null when seconds is 0 or less, no transport is given or no thread can be
 // had; otherwise a running keep-alive.
-std::shared_ptr<IKwKeepAlive> StartKeepAlive(int32_t seconds, std::shared_ptr<IKwSSH_v2_TransportLayer> transport);
+std::shared_ptr<IKwKeepAlive> StartKeepAlive(int32_t seconds, std::shared_ptr<IKwKeepAliveLink> transport);
 // Ends the thread (waits up to 5000 ms; the thread owns what it uses, so a
 // time-out frees nothing under it) and, once it has ended, drops the
 // reference to the connection.

@@ -45,34 +45,11 @@
 #include "ssh/session/port_mapping.h"
 #include "ssh/algorithms/ssh2_algorithm_prefs.h"
 #include "ssh/connection/ssh2_cli.h"
+#include "ssh/forward/forward_host.h"
 
 namespace qvn {
 
 struct IKwKeepAlive;
-
-// What a connection thread needs of its mapping, copied: the mapping list
-// belongs to the session and may go while a thread still ends.
-struct IKwForwardTarget {
-  std::string host;  // empty for dynamic and preset mappings
-  uint32_t port = 0;
-  bool preset = false;
-  bool dynamic = false;
-};
-
-// A thread serving accepted connections one after another.
-struct IKwConnectionWorker {
-  Thread thread;
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::function<void()> job;  // the next connection, handed over by an accept thread
-  bool stop = false;
-};
-
-struct IKwListenerNode {
-  std::shared_ptr<SharedSocket> socket;
-  Thread acceptThread;
-  IKwPortMapping* mapping = nullptr;  // borrowed from the session's list
-};
 
 class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_from_this<IKwSSH_v2_PortForward> {
  public:

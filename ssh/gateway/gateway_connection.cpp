@@ -24,7 +24,8 @@ void SetText(IKwByteString& text, const std::string& value) {
 
 }  // namespace
 
-GatewaySessionState::GatewaySessionState() : engineFactory(CreateSsh2PortForward) {
+GatewaySessionState::GatewaySessionState()
+    : engineFactory(CreateSsh2PortForward), ssh1EngineFactory(CreateSsh1PortForward) {
   settings.connectionParams.clientId = kClientId;
 }
 
@@ -57,6 +58,11 @@ void GatewaySessionState::ShutdownSocket() {
 std::shared_ptr<IKwSSH_v2_PortForward> GatewaySessionState::Engine() const {
   std::lock_guard<std::mutex> lock(mutex);
   return ssh2Engine;
+}
+
+std::shared_ptr<IKwSSH_v1_PortForward> GatewaySessionState::Ssh1Engine() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return ssh1Engine;
 }
 
 bool CreateAndConnectSocket(GatewaySessionState& state, uint32_t address) {
@@ -158,32 +164,51 @@ bool ConnectGateway(GatewaySessionState& state) {
   return ok;
 }
 
+namespace {
+
+// Makes the engine under the state's lock, unless Stop came first, so that
+// a Stop from now on reaches it.
+template <class Engine, class Factory>
+std::shared_ptr<Engine> MakeEngine(GatewaySessionState& state, const Factory& factory,
+                                   std::shared_ptr<Engine> GatewaySessionState::*slot) {
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.stopFlag.load() || !factory) return nullptr;
+  std::shared_ptr<Engine> engine;
+  try {
+    engine = factory();
+  } catch (...) {
+    engine = nullptr;
+  }
+  if (engine) engine->keepAliveSeconds = state.keepAliveSeconds;
+  state.*slot = engine;
+  return engine;
+}
+
+}  // namespace
+
 void RunGatewaySession(GatewaySessionState& state) {
   IKwConnectionParams& params = state.settings.connectionParams;
-  if (ConnectGateway(state) && state.settings.protocolMode == kProtocolSsh2Only) {
-    std::shared_ptr<IKwSSH_v2_PortForward> engine;
-    {
-      std::lock_guard<std::mutex> lock(state.mutex);
-      if (!state.stopFlag.load() && state.engineFactory) {
+  if (ConnectGateway(state)) {
+    if (state.settings.protocolMode == kProtocolSsh2Only) {
+      if (auto engine = MakeEngine(state, state.engineFactory, &GatewaySessionState::ssh2Engine)) {
         try {
-          engine = state.engineFactory();
+          engine->Run(&state.settings.ssh2Prefs, &state.localMappings, state.Socket(), &params,
+                      &state.remoteMappings);
         } catch (...) {
-          engine = nullptr;
+          engine->Disconnect(nullptr, 0);
         }
-        if (engine) engine->keepAliveSeconds = state.keepAliveSeconds;
-        state.ssh2Engine = engine;
       }
-    }
-    if (engine) {
-      try {
-        engine->Run(&state.settings.ssh2Prefs, &state.localMappings, state.Socket(), &params,
-                    &state.remoteMappings);
-      } catch (...) {
-        engine->Disconnect(nullptr, 0);
+    } else if (state.settings.protocolMode == kProtocolSsh1Only) {
+      if (auto engine = MakeEngine(state, state.ssh1EngineFactory, &GatewaySessionState::ssh1Engine)) {
+        try {
+          engine->Run(state.Socket(), &state.settings.ssh1Prefs, &params, &state.localMappings,
+                      &state.remoteMappings);
+        } catch (...) {
+          engine->Disconnect(nullptr, 0);
+        }
       }
     }
   }
-  // Protocol mode 2 (SSH1) has no engine in this build: the session ends.
   state.CloseSocket();
   params.Notify(kEventThreadEnded, kThreadEndedData);
 }

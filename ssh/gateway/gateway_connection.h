@@ -17,6 +17,7 @@
 #include "ssh/session/connection_params.h"
 #include "ssh/session/port_mapping.h"
 #include "ssh/forward/ssh2_port_forward.h"
+#include "ssh/ssh1/ssh1_port_forward.h"
 
 namespace qvn {
 
@@ -38,9 +39,11 @@ struct GatewaySessionState {
   // Shut down without forgetting (Stop from another thread).
   void ShutdownSocket();
   std::shared_ptr<IKwSSH_v2_PortForward> Engine() const;
+  std::shared_ptr<IKwSSH_v1_PortForward> Ssh1Engine() const;
 
-  mutable std::mutex mutex;  // guards socket and ssh2Engine
+  mutable std::mutex mutex;  // guards socket, ssh1Engine and ssh2Engine
   std::shared_ptr<SharedSocket> socket;
+  std::shared_ptr<IKwSSH_v1_PortForward> ssh1Engine;  // protocol mode 2 only
   std::shared_ptr<IKwSSH_v2_PortForward> ssh2Engine;
   IKwSessionSettings settings;
   IKwPortMappingList localMappings;
@@ -50,6 +53,7 @@ struct GatewaySessionState {
 
   PollEvent stopEvent;  // set with the stop flag; ends name look-ups
   Ssh2EngineFactory engineFactory;
+  Ssh1EngineFactory ssh1EngineFactory;
   GatewayTimeouts timeouts;
 };
 

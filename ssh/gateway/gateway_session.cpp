@@ -1,6 +1,7 @@
 #include "ssh/gateway/gateway_session.h"
 
 #include "ssh/connection/ssh2_session_info.h"
+#include "ssh/ssh1/ssh1_session_info.h"
 
 namespace qvn {
 
@@ -25,6 +26,7 @@ IKwGatewaySession::~IKwGatewaySession() {
   if (!ended) return;  // the running thread owns the state from here on
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->ssh1Engine.reset();
     state_->ssh2Engine.reset();
   }
   state_->remoteMappings.FreeNodes();
@@ -41,6 +43,7 @@ bool IKwGatewaySession::StartThread() {
 }
 
 void IKwGatewaySession::Stop() {
+  std::shared_ptr<IKwSSH_v1_PortForward> ssh1;
   std::shared_ptr<IKwSSH_v2_PortForward> engine;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -50,19 +53,26 @@ void IKwGatewaySession::Stop() {
     }
     state_->stopFlag.store(true);
     state_->stopEvent.Set();
+    ssh1 = state_->ssh1Engine;
     engine = state_->ssh2Engine;
-    if (!engine && state_->socket) state_->socket->Shutdown();
+    if (!engine && !ssh1 && state_->socket) state_->socket->Shutdown();
   }
+  if (ssh1) ssh1->Disconnect(nullptr, kEventLogText);
   if (engine) engine->Disconnect(nullptr, kEventLogText);
 }
 
 bool IKwGatewaySession::IsConnected() const {
   std::lock_guard<std::mutex> lock(state_->mutex);
+  if (state_->ssh1Engine) return !state_->ssh1Engine->IsClosed();
   if (state_->ssh2Engine) return !state_->ssh2Engine->IsClosed();
   return state_->socket && !state_->socket->IsShutDown();
 }
 
 bool IKwGatewaySession::GetSessionInfoText(IKwByteString& text) const {
+  if (std::shared_ptr<IKwSSH_v1_PortForward> ssh1 = state_->Ssh1Engine()) {
+    BuildSsh1SessionInfoText(text, state_->settings.connectionParams.V_S.GetString(), *ssh1);
+    return true;
+  }
   std::shared_ptr<IKwSSH_v2_PortForward> engine = state_->Engine();
   if (!engine) {
     text.Empty();
@@ -78,6 +88,10 @@ bool IKwGatewaySession::GetSessionInfoText(IKwByteString& text) const {
 
 void IKwGatewaySession::SetSsh2EngineFactory(Ssh2EngineFactory factory) {
   state_->engineFactory = std::move(factory);
+}
+
+void IKwGatewaySession::SetSsh1EngineFactory(Ssh1EngineFactory factory) {
+  state_->ssh1EngineFactory = std::move(factory);
 }
 
 void IKwGatewaySession::SetTimeouts(const GatewayTimeouts& timeouts) {

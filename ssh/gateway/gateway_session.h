@@ -2,9 +2,11 @@
 // IKwGatewaySession: one running gateway session. The application builds it
 // on Start, fills its settings from the profile, sets the callback and starts
 // the session thread, which connects (directly or through the proxy),
-// exchanges identification lines, runs the SSH2 engine until the connection
-// ends and reports (100, 12) as its last act. The application then deletes
-// the session.
+// exchanges identification lines, runs the engine until the connection ends
+// and reports (100, 12) as its last act. The application then deletes the
+// session. The engine is the SSH2 one, or the SSH1 client when a caller set
+// protocol mode 1 or 2 and the version exchange settled on SSH1 (the
+// profile reader always asks for SSH2 only).
 //
 // Threads and lifetime:
 //   - construction, StartThread, Stop and destruction: user-interface thread;
@@ -50,8 +52,8 @@ class IKwGatewaySession {
   // gateway socket down and interrupts any name look-up. Later calls shut
   // the gateway socket down.
   void Stop();
-  // The destructor's test: an engine whose transport is not closed, or,
-  // before the engine exists, an open gateway socket.
+  // The destructor's test: an engine that is not closed, or, before the
+  // engine exists, an open gateway socket.
   bool IsConnected() const;
   bool IsStopped() const { return state_->stopFlag.load(); }
   // The session information of the running engine (protocol, server
@@ -67,6 +69,8 @@ class IKwGatewaySession {
 
   // How the thread makes its SSH2 engine (CreateSsh2PortForward unless set).
   void SetSsh2EngineFactory(Ssh2EngineFactory factory);
+  // The same for the SSH1 engine (CreateSsh1PortForward unless set).
+  void SetSsh1EngineFactory(Ssh1EngineFactory factory);
   // The waits of the connection (tests use short ones).
   void SetTimeouts(const GatewayTimeouts& timeouts);
 

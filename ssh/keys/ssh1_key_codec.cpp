@@ -1,6 +1,7 @@
 #include "ssh/keys/ssh1_key_codec.h"
 
 #include <climits>
+#include <cstring>
 
 #include <openssl/md5.h>
 
@@ -10,7 +11,6 @@
 #include "ssh/codec/ssh_writer.h"
 
 namespace qvn {
-namespace {
 
 bool ReadSsh1Mpint(SshReader& reader, KeyComponent& out) {
   const uint8_t* head;
@@ -21,8 +21,6 @@ bool ReadSsh1Mpint(SshReader& reader, KeyComponent& out) {
   out = KeyComponent{bytes ? data : nullptr, static_cast<int32_t>(bytes)};
   return true;
 }
-
-}  // namespace
 
 int32_t EncodeSsh1Mpints(IKwMemBlock& out, const BIGNUM* const* numbers, int count, int32_t reserved) {
   int64_t total = 0;
@@ -120,12 +118,25 @@ bool ComputeSsh1ChallengeResponse(const uint8_t* challenge, size_t challengeLeng
   IKwMemBlock plain;
   int32_t plainLength = 0;
   if (!RsaPrivateDecrypt(file.key.get(), challenge, challengeLength, plain, plainLength)) return false;
+  // The challenge is a 256-bit number: servers encipher it without its
+  // leading zero bytes and hash it as exactly 32 bytes, so it is put back
+  // right-aligned (about one challenge in 256 starts with a zero byte).
+  const uint8_t* value = plain.data;
+  size_t length = size_t(plainLength);
+  while (length > 0 && *value == 0) {
+    ++value;
+    --length;
+  }
+  if (length == 0 || length > kSsh1ChallengeBytes) return false;
+  uint8_t number[kSsh1ChallengeBytes] = {};
+  std::memcpy(number + kSsh1ChallengeBytes - length, value, length);
   MD5_CTX md5;
   MD5_Init(&md5);
-  MD5_Update(&md5, plain.data, static_cast<size_t>(plainLength));
+  MD5_Update(&md5, number, sizeof(number));
   MD5_Update(&md5, io.sessionId, sizeof(io.sessionId));
   MD5_Final(io.response, &md5);
   OPENSSL_cleanse(&md5, sizeof(md5));
+  OPENSSL_cleanse(number, sizeof(number));
   return true;
 }
 

@@ -6,10 +6,17 @@
 #include <cstdint>
 
 #include "foundation/mem_block.h"
+#include "ssh/crypto/key_component.h"
 #include "ssh/crypto/openssl_handles.h"
 #include "ssh/keys/ssh1_private_key_file.h"
 
 namespace qvn {
+
+class SshReader;
+
+// One mp-int from the reader: its magnitude as a view into the input (no
+// bytes for a bit count of 0); false when it runs past the end.
+bool ReadSsh1Mpint(SshReader& reader, KeyComponent& out);
 
 // Sizes `out` to reserved + the encoded length and writes each number after
 // the reserved bytes (a missing number as bit count 0). Gives the encoded
@@ -47,8 +54,12 @@ struct Ssh1ChallengeResponse {
   uint8_t sessionId[16] = {};
 };
 
-// MD5 over the PKCS#1 v1.5 decryption of the challenge magnitude, followed
-// by the session id.
+inline constexpr size_t kSsh1ChallengeBytes = 32;
+
+// MD5 over the PKCS#1 v1.5 decryption of the challenge magnitude, taken as
+// a number and written as exactly 32 bytes (zeros in front), followed by
+// the session id. False when the decryption fails or the number is zero or
+// longer than 32 bytes.
 bool ComputeSsh1ChallengeResponse(const uint8_t* challenge, size_t challengeLength, IKwSsh1PrivateKeyFile& file,
                                   Ssh1ChallengeResponse& io);
 

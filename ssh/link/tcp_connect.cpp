@@ -35,15 +35,24 @@ bool ResolveConnectAddress(const char* host, const PollEvent* stop, Deadline dea
 
 std::shared_ptr<SharedSocket> ConnectTcpHost(const char* host, uint16_t port, const PollEvent* stop,
                                              Deadline deadline) {
-  uint32_t address = 0;
-  if (!ResolveConnectAddress(host, stop, deadline, &address)) return nullptr;
   std::shared_ptr<SharedSocket> socket = SharedSocket::CreateTcp();
-  if (!socket) return nullptr;
+  if (!socket || !ConnectTcpHostOn(*socket, host, port, stop, deadline)) return nullptr;
+  return socket;
+}
+
+bool ConnectTcpHostOn(SharedSocket& socket, const char* host, uint16_t port, const PollEvent* stop,
+                      Deadline deadline) {
+  uint32_t address = 0;
+  if (!ResolveConnectAddress(host, stop, deadline, &address)) return false;
+  if (socket.IsShutDown()) {
+    WSASetLastError(WSAEINTR);
+    return false;
+  }
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = address;
   to.sin_port = htons(port);
-  if (!stop) return ConnectSocket(*socket, to, deadline) == IoStatus::kOk ? socket : nullptr;
+  if (!stop) return ConnectSocket(socket, to, deadline) == IoStatus::kOk;
   // A stop during the attempt shuts the socket down, which ends the wait.
   PollEvent done;
   std::thread watcher;
@@ -52,19 +61,19 @@ std::shared_ptr<SharedSocket> ConnectTcpHost(const char* host, uint16_t port, co
       pollfd p[2] = {{stop->fd(), POLLIN, 0}, {done.fd(), POLLIN, 0}};
       while (::poll(p, 2, -1) < 0 && errno == EINTR) {
       }
-      if (stop->IsSet()) socket->Shutdown();
+      if (stop->IsSet()) socket.Shutdown();
     });
   } catch (const std::system_error&) {
     // No thread: the deadline alone bounds the attempt.
   }
-  IoStatus status = stop->IsSet() ? IoStatus::kStopped : ConnectSocket(*socket, to, deadline);
+  IoStatus status = stop->IsSet() ? IoStatus::kStopped : ConnectSocket(socket, to, deadline);
   done.Set();
   if (watcher.joinable()) watcher.join();
   if (status == IoStatus::kOk && stop->IsSet()) {
     WSASetLastError(WSAEINTR);
-    return nullptr;
+    return false;
   }
-  return status == IoStatus::kOk ? socket : nullptr;
+  return status == IoStatus::kOk;
 }
 
 }  // namespace qvn

@@ -24,5 +24,9 @@ bool ResolveConnectAddress(const char* host, const PollEvent* stop, Deadline dea
 // by `stop`. Null on failure, with WSAGetLastError() saying why.
 std::shared_ptr<SharedSocket> ConnectTcpHost(const char* host, uint16_t port, const PollEvent* stop = nullptr,
                                              Deadline deadline = Deadline::AfterMs(30000));
+// The same on a socket made beforehand, so that another thread can shut the
+// attempt down through it; false on failure.
+bool ConnectTcpHostOn(SharedSocket& socket, const char* host, uint16_t port, const PollEvent* stop = nullptr,
+                      Deadline deadline = Deadline::AfterMs(30000));
 
 }  // namespace qvn

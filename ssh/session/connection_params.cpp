@@ -20,6 +20,7 @@ void IKwSessionSettings::Release() {
   connectionParams.Release();
   ssh2Prefs.publicKeyFile.FreeBuffer();
   ssh2Prefs.hostBasedKeyFile.FreeBuffer();
+  ssh1Prefs.keyName.FreeBuffer();
 }
 
 }  // namespace qvn

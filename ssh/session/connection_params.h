@@ -9,6 +9,7 @@
 #include "foundation/byte_string.h"
 #include "ssh/session/session_callback.h"
 #include "ssh/algorithms/ssh2_algorithm_prefs.h"
+#include "ssh/session/ssh1_prefs.h"
 
 namespace qvn {
 
@@ -52,6 +53,7 @@ struct IKwSessionSettings {
   // 0 SSH2 only, 1 SSH2 or else SSH1, 2 SSH1 only; the version exchange
   // writes back the protocol it settled on (0 or 2).
   int32_t protocolMode = kProtocolSsh2Only;
+  IKwSsh1Prefs ssh1Prefs;
   IKwSsh2AlgorithmPrefs ssh2Prefs;
   IKwConnectionParams connectionParams;
   // Shared with the application, which may load new options while a

@@ -38,6 +38,7 @@
 #include "platform/socket.h"
 #include "platform/sync_event.h"
 #include "ssh/session/connection_params.h"
+#include "ssh/session/keep_alive_link.h"
 #include "ssh/algorithms/ssh2_cipher.h"
 #include "ssh/algorithms/ssh2_compression.h"
 #include "ssh/algorithms/ssh2_mac.h"
@@ -83,10 +84,10 @@ struct IKwSsh2DirectionNames {
   std::u16string macEngine;
 };
 
-class IKwSSH_v2_TransportLayer {
+class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
  public:
   IKwSSH_v2_TransportLayer();
-  virtual ~IKwSSH_v2_TransportLayer();
+  ~IKwSSH_v2_TransportLayer() override;
   IKwSSH_v2_TransportLayer(const IKwSSH_v2_TransportLayer&) = delete;
   IKwSSH_v2_TransportLayer& operator=(const IKwSSH_v2_TransportLayer&) = delete;
 
@@ -119,6 +120,9 @@ class IKwSSH_v2_TransportLayer {
 
   // SSH_MSG_IGNORE with an empty string.
   bool SendIgnore();
+  // The keep-alive's view: IsClosed and SendIgnore of this layer.
+  bool KeepAliveLinkClosed() const override { return IsClosed(); }
+  bool SendKeepAlivePacket() override { return SendIgnore(); }
   // SSH_MSG_DISCONNECT, reason 11 (by application), empty texts. Any
   // thread; waits at most 1000 ms for the send lock and the send, and
   // shuts the connection down when the message could not go out by then.

@@ -77,27 +77,44 @@ int VerifyHostKey(const HostKeyCheck& check) {
   const char* tokens[] = {hostToken.GetString(), keyType, base64.GetString()};
   const int32_t lengths[] = {hostToken.length, static_cast<int32_t>(std::char_traits<char>::length(keyType)),
                              base64.length};
-  auto refuse = [&] {
-    if (check.disconnect) check.disconnect(kHostKeyVerificationFailed, kEventError);
-  };
+  KnownHostQuery query;
+  query.params = &params;
+  query.knownHostsPath = knownHosts.GetString();
+  query.tokens = tokens;
+  query.lengths = lengths;
+  query.keyIndex = 2;
+  query.count = 3;
+  query.keyType = keyType;
+  query.fingerprint = fingerprint.GetString();
+  query.protocol = "SSH2";
+  query.disconnect = check.disconnect;
+  return CheckKnownHostKey(query);
+}
 
-  switch (LookupKnownHost(knownHosts.GetString(), tokens, lengths, 2, 3)) {
+int CheckKnownHostKey(const KnownHostQuery& query) {
+  if (!query.params || !query.knownHostsPath || !query.tokens || !query.keyType || !query.fingerprint) return 0;
+  const IKwConnectionParams& params = *query.params;
+  const std::string tail = std::string(" | ") + (query.protocol ? query.protocol : "");
+  auto refuse = [&] {
+    if (query.disconnect) query.disconnect(kHostKeyVerificationFailed, kEventError);
+  };
+  switch (LookupKnownHost(query.knownHostsPath, query.tokens, query.lengths, query.keyIndex, query.count)) {
     case kKnownHostMatch:
       return 1;
     case kKnownHostNone: {
-      std::string question = Format(kUnknownHostText, params.host.GetString(), keyType, fingerprint.GetString());
-      if (AskUser(params, question, "Confirm | SSH2", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+      std::string question = Format(kUnknownHostText, params.host.GetString(), query.keyType, query.fingerprint);
+      if (AskUser(params, question, ("Confirm" + tail).c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
         refuse();
         return 0;
       }
-      if (!AppendKnownHost(knownHosts.GetString(), lengths, tokens, 3))
+      if (!AppendKnownHost(query.knownHostsPath, query.lengths, query.tokens, query.count))
         AskUser(params, kUpdateFailedText, "Error", MB_ICONERROR);
       return 1;
     }
     case kKnownHostChanged:
       refuse();
-      AskUser(params, Format(kChangedHostText, keyType, keyType, fingerprint.GetString()), "Host Key | SSH2",
-              MB_ICONERROR);
+      AskUser(params, Format(kChangedHostText, query.keyType, query.keyType, query.fingerprint),
+              ("Host Key" + tail).c_str(), MB_ICONERROR);
       return 0;
     case kKnownHostUnreadable:
       break;

@@ -1,8 +1,9 @@
 #pragma once
-// The check of the server's host key against "known_hosts2" after the first
-// key exchange: a known key passes silently, an unknown one is shown to the
-// user (and stored when accepted), a changed one ends the session with a
-// warning.
+// The check of the server's host key against the known hosts ("known_hosts2"
+// for SSH2 after the first key exchange, "known_hosts" for SSH1 after the
+// server's public key): a known key passes silently, an unknown one is
+// shown to the user (and stored when accepted), a changed one ends the
+// session with a warning.
 
 #include <cstdint>
 #include <functional>
@@ -36,5 +37,24 @@ struct HostKeyCheck {
 // go out as message-box requests (event 530); a file that exists but
 // cannot be read refuses the key with an error box.
 int VerifyHostKey(const HostKeyCheck& check);
+
+// The look-up and the user's answers for a key already written as the
+// tokens of its known-hosts line; VerifyHostKey and the SSH1 client share it.
+struct KnownHostQuery {
+  const IKwConnectionParams* params = nullptr;
+  // The whole path of the file to check.
+  const char16_t* knownHostsPath = nullptr;
+  // The line's tokens; those before keyIndex name the host.
+  const char* const* tokens = nullptr;
+  const int32_t* lengths = nullptr;
+  int keyIndex = 0;
+  int count = 0;
+  const char* keyType = nullptr;     // "ssh-rsa", "ssh-dss", "ssh-rsa1"
+  const char* fingerprint = nullptr;
+  const char* protocol = "SSH2";     // the captions end in " | " and this
+  std::function<void(const char* text, int32_t code)> disconnect;
+};
+
+int CheckKnownHostKey(const KnownHostQuery& query);
 
 }  // namespace qvn

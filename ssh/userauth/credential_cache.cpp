@@ -16,7 +16,7 @@ namespace {
 // Sends one request about the entry (kind, key); for 700 the found secret
 // is copied into `found`. True when a 700 found a non-empty secret, or for
 // the other codes when the request went out.
-bool SendCacheRequest(IKwSSH_v2_CLI& engine, const char* kind, const uint8_t (&key)[16], int32_t code,
+bool SendCacheRequest(const IKwConnectionParams* params, const char* kind, const uint8_t (&key)[16], int32_t code,
                       const uint8_t* secret, int32_t secretLength, IKwByteString* found) {
   IKwAgentRequest request;
   request.kind = kind;
@@ -26,7 +26,7 @@ bool SendCacheRequest(IKwSSH_v2_CLI& engine, const char* kind, const uint8_t (&k
     request.secret = secret;
     request.secretLength = secretLength;
   }
-  if (!DeliverEngineRequest(engine, code, &request)) return false;
+  if (!DeliverEngineRequest(params, code, &request)) return false;
   if (code != kEventAgentLookup) return true;
   if (!request.secret || request.secretLength < 1) return false;
   if (found) found->Assign(reinterpret_cast<const char*>(request.secret), request.secretLength);
@@ -36,18 +36,23 @@ bool SendCacheRequest(IKwSSH_v2_CLI& engine, const char* kind, const uint8_t (&k
 }  // namespace
 
 int MakeCredentialCacheKey(IKwSSH_v2_CLI& engine, const uint8_t* extra, int32_t extraLength, uint8_t (&out)[16]) {
-  IKwConnectionParams* params = engine.ConnectionParams();
-  if (!params || params->user.IsEmpty() || !engine.hostKey) return 0;
+  if (!engine.hostKey) return 0;
   IKwMemBlock blob;
   int32_t blobLength = 0;
   const char* name = nullptr;
   if (!engine.hostKey->WriteBlob(blob, blobLength, name) || blobLength <= 0 || !blob.data) return 0;
+  return MakeCredentialCacheKey(engine.ConnectionParams(), blob.data, size_t(blobLength), extra, extraLength, out);
+}
+
+int MakeCredentialCacheKey(const IKwConnectionParams* params, const uint8_t* identity, size_t identityLength,
+                           const uint8_t* extra, int32_t extraLength, uint8_t (&out)[16]) {
+  if (!params || params->user.IsEmpty() || !identity || identityLength == 0) return 0;
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   if (!md) return 0;
   unsigned int n = 0;
   bool ok = EVP_DigestInit_ex(md, EVP_md5(), nullptr) &&
             EVP_DigestUpdate(md, params->user.GetString(), size_t(params->user.length)) &&
-            EVP_DigestUpdate(md, blob.data, size_t(blobLength)) &&
+            EVP_DigestUpdate(md, identity, identityLength) &&
             (extraLength <= 0 || !extra || EVP_DigestUpdate(md, extra, size_t(extraLength))) &&
             EVP_DigestFinal_ex(md, out, &n) && n == 16;
   EVP_MD_CTX_free(md);
@@ -55,17 +60,33 @@ int MakeCredentialCacheKey(IKwSSH_v2_CLI& engine, const uint8_t* extra, int32_t 
   return ok ? 1 : 0;
 }
 
+namespace {
+
+int AccessPasswordCacheWithKey(const IKwConnectionParams* params, const uint8_t (&key)[16],
+                               const IKwByteString* password, int32_t code, IKwByteString* out) {
+  if (code == kEventAgentLookup) return SendCacheRequest(params, kPasswordCacheKind, key, code, nullptr, 0, out) ? 1 : 0;
+  if (code == kEventAgentAdd) {
+    if (password && !password->IsEmpty())
+      SendCacheRequest(params, kPasswordCacheKind, key, code, password->Bytes(), password->length, nullptr);
+    return 1;
+  }
+  if (code == kEventAgentRemove) SendCacheRequest(params, kPasswordCacheKind, key, code, nullptr, 0, nullptr);
+  return 1;
+}
+
+}  // namespace
+
 int AccessPasswordCache(IKwSSH_v2_CLI& engine, const IKwByteString* password, int32_t code, IKwByteString* out) {
   uint8_t key[16];
   if (!MakeCredentialCacheKey(engine, nullptr, 0, key)) return 0;
-  if (code == kEventAgentLookup) return SendCacheRequest(engine, kPasswordCacheKind, key, code, nullptr, 0, out) ? 1 : 0;
-  if (code == kEventAgentAdd) {
-    if (password && !password->IsEmpty())
-      SendCacheRequest(engine, kPasswordCacheKind, key, code, password->Bytes(), password->length, nullptr);
-    return 1;
-  }
-  if (code == kEventAgentRemove) SendCacheRequest(engine, kPasswordCacheKind, key, code, nullptr, 0, nullptr);
-  return 1;
+  return AccessPasswordCacheWithKey(engine.ConnectionParams(), key, password, code, out);
+}
+
+int AccessPasswordCache(const IKwConnectionParams* params, const uint8_t* identity, size_t identityLength,
+                        const IKwByteString* password, int32_t code, IKwByteString* out) {
+  uint8_t key[16];
+  if (!MakeCredentialCacheKey(params, identity, identityLength, nullptr, 0, key)) return 0;
+  return AccessPasswordCacheWithKey(params, key, password, code, out);
 }
 
 void ForgetCachedPassword(IKwSSH_v2_CLI& engine) { AccessPasswordCache(engine, nullptr, kEventAgentRemove, nullptr); }
@@ -77,16 +98,17 @@ int AccessKbdIntCache(const uint8_t (&requestDigest)[16], IKwSSH_v2_CLI& engine,
   switch (code) {
     case kEventAgentLookup: {
       IKwByteString cached;
-      if (!SendCacheRequest(engine, kKbdIntCacheKind, key, code, nullptr, 0, &cached)) return 0;
+      if (!SendCacheRequest(engine.ConnectionParams(), kKbdIntCacheKind, key, code, nullptr, 0, &cached)) return 0;
       response = std::move(cached);
       return 1;
     }
     case kEventAgentAdd:
       if (response.IsEmpty()) return 0;
-      SendCacheRequest(engine, kKbdIntCacheKind, key, code, response.Bytes(), response.length, nullptr);
+      SendCacheRequest(engine.ConnectionParams(), kKbdIntCacheKind, key, code, response.Bytes(), response.length,
+                       nullptr);
       return 1;
     case kEventAgentRemove:
-      SendCacheRequest(engine, kKbdIntCacheKind, key, code, nullptr, 0, nullptr);
+      SendCacheRequest(engine.ConnectionParams(), kKbdIntCacheKind, key, code, nullptr, 0, nullptr);
       return 1;
     default:
       return 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/app_settings.h"
 #include "platform/file_system.h"
 #include "platform/string_compare.h"
 
@@ -58,6 +59,12 @@ std::string MatchName(const std::vector<std::string>& entries, const std::string
 }
 
 }  // namespace
+
+std::string SshKeyFolder() {
+  IKwWideString ssh;
+  if (!GetSshFolderPath(ssh)) return std::string();
+  return NativePath(ssh.GetString()) + "keys/";
+}
 
 std::vector<std::string> FindPublicKeyEntries(const std::string& folder, const std::string& keyName) {
   std::vector<std::string> entries = ListFolder(folder);

@@ -10,6 +10,10 @@
 
 namespace qvn {
 
+// The key folder: "keys/" in the ssh folder of the home folder; empty when
+// no home folder is settled.
+std::string SshKeyFolder();
+
 // The public key entries (names, not paths) of the folder: all of them for
 // an empty key name, else the one named keyName + ".pub" (exactly, or else
 // the first that differs only in case). Folders are left out.

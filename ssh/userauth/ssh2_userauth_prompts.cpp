@@ -10,30 +10,43 @@ namespace qvn {
 
 namespace {
 
-constexpr std::string_view kSsh2CaptionTail = " | SSH2";
+constexpr char kSsh2CaptionTail[] = " | SSH2";
 
 }  // namespace
 
-int32_t NotifyEngine(IKwSSH_v2_CLI& engine, int32_t code, intptr_t data) {
-  IKwConnectionParams* params = engine.ConnectionParams();
+const IKwConnectionParams* ParamsOf(IKwSSH_v2_CLI& engine) { return engine.ConnectionParams(); }
+
+int32_t NotifyEngine(const IKwConnectionParams* params, int32_t code, intptr_t data) {
   return params ? params->Notify(code, data) : 0;
 }
 
-bool DeliverEngineRequest(IKwSSH_v2_CLI& engine, int32_t code, void* record) {
-  IKwConnectionParams* params = engine.ConnectionParams();
+int32_t NotifyEngine(IKwSSH_v2_CLI& engine, int32_t code, intptr_t data) {
+  return NotifyEngine(engine.ConnectionParams(), code, data);
+}
+
+bool DeliverEngineRequest(const IKwConnectionParams* params, int32_t code, void* record) {
   if (!params || !params->callback || params->eventsMuted.load()) return false;
   params->callback(code, reinterpret_cast<intptr_t>(record), params->callbackUserData);
   return true;
 }
 
+bool DeliverEngineRequest(IKwSSH_v2_CLI& engine, int32_t code, void* record) {
+  return DeliverEngineRequest(engine.ConnectionParams(), code, record);
+}
+
 int PromptForText(IKwByteString& answer, IKwSSH_v2_CLI& engine, const char* text, const char* caption, bool masked) {
+  return PromptForText(answer, engine.ConnectionParams(), text, caption, masked);
+}
+
+int PromptForText(IKwByteString& answer, const IKwConnectionParams* params, const char* text, const char* caption,
+                  bool masked) {
   answer.Empty();
   IKwPromptRequest request;
   request.text = text;
   request.caption = caption;
   request.masked = masked ? 1 : 0;
   request.cancelled = 0;
-  if (!DeliverEngineRequest(engine, kEventPrompt, &request) || request.cancelled) return 0;
+  if (!DeliverEngineRequest(params, kEventPrompt, &request) || request.cancelled) return 0;
   const char* typed = request.answer.GetString();
   answer.Assign(typed, int32_t(strnlen(typed, size_t(request.answer.length))));
   return 1;
@@ -44,16 +57,21 @@ int PromptUserAuthInput(IKwByteString& answer, IKwSSH_v2_CLI& engine, const char
 }
 
 int32_t ShowSsh2MessageBox(uint32_t flags, const char* caption, IKwSSH_v2_CLI& engine, const char* text) {
+  return ShowProtocolMessageBox(flags, caption, kSsh2CaptionTail, engine.ConnectionParams(), text);
+}
+
+int32_t ShowProtocolMessageBox(uint32_t flags, const char* caption, const char* tail,
+                               const IKwConnectionParams* params, const char* text) {
   IKwByteString fullCaption(caption ? caption : "");
   std::string_view given(fullCaption.GetString(), size_t(fullCaption.length));
-  if (!(given.size() >= kSsh2CaptionTail.size() && given.ends_with(kSsh2CaptionTail)))
-    fullCaption.Append(kSsh2CaptionTail.data());
+  const std::string_view ending(tail ? tail : "");
+  if (!given.ends_with(ending)) fullCaption.Append(tail ? tail : "");
   IKwMessageBoxRequest request;
   request.text = text;
   request.caption = fullCaption.GetString();
   request.style = flags;
   request.result = 2;
-  DeliverEngineRequest(engine, kEventMessageBox, &request);
+  DeliverEngineRequest(params, kEventMessageBox, &request);
   return request.result;
 }
 

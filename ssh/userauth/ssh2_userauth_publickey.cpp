@@ -33,13 +33,6 @@ std::string AnsiText(const char16_t* text) {
   return std::string(bytes.GetString(), size_t(bytes.length));
 }
 
-// The key folder: "keys/" in the ssh folder of the home folder.
-std::string KeyFolder() {
-  IKwWideString ssh;
-  if (!GetSshFolderPath(ssh)) return std::string();
-  return NativePath(ssh.GetString()) + "keys/";
-}
-
 std::string_view PublicKeyType(const IKwPublicKeyFile& key) {
   return std::string_view(key.keyType.GetString(), size_t(key.keyType.length));
 }
@@ -47,23 +40,28 @@ std::string_view PublicKeyType(const IKwPublicKeyFile& key) {
 }  // namespace
 
 void ReportKeyFileError(const char* fileName, const char* method, IKwSSH_v2_CLI& engine, int32_t reason) {
+  ReportKeyFileError(engine.ConnectionParams(), 2, fileName, method, reason);
+}
+
+void ReportKeyFileError(const IKwConnectionParams* params, int protocol, const char* fileName, const char* method,
+                        int32_t reason) {
   const char* name = fileName ? fileName : "";
   switch (reason) {
     case kKeyFileLoaded:
-      NotifyEngineText(engine, kEventWarning, "Server rejected '%s' for SSH%d '%s' user auth.", name, 2,
+      NotifyParamsText(params, kEventWarning, "Server rejected '%s' for SSH%d '%s' user auth.", name, protocol,
                        method ? method : "");
       break;
     case kKeyFileCannotOpen:
-      NotifyEngineText(engine, kEventWarning, "Opening '%s' failed.", name);
+      NotifyParamsText(params, kEventWarning, "Opening '%s' failed.", name);
       break;
     case kKeyFileUnknownFormat:
-      NotifyEngineText(engine, kEventWarning, "'%s' is corrupted or in incompatible format.", name);
+      NotifyParamsText(params, kEventWarning, "'%s' is corrupted or in incompatible format.", name);
       break;
     case kKeyFileInvalidData:
-      NotifyEngineText(engine, kEventWarning, "'%s' contains invalid data.", name);
+      NotifyParamsText(params, kEventWarning, "'%s' contains invalid data.", name);
       break;
     case kKeyFileCancelled:
-      NotifyEngineText(engine, kEventWarning, "'%s' private key decryption cancelled.", name);
+      NotifyParamsText(params, kEventWarning, "'%s' private key decryption cancelled.", name);
       break;
     default:
       break;
@@ -107,11 +105,18 @@ int AccessAgentPrivateKey(IKwPrivateKeyFile* holder, IKwSSH_v2_CLI& engine, int3
 
 bool PromptKeyFilePassphrase(IKwByteString& passphrase, const char16_t* path, void* engine) {
   passphrase.Empty();
-  if (!path || !engine) return false;
+  if (!engine) return false;
+  return PromptKeyFilePassphrase(passphrase, path, static_cast<IKwSSH_v2_CLI*>(engine)->ConnectionParams(),
+                                 kPrivateKeyPromptCaption);
+}
+
+bool PromptKeyFilePassphrase(IKwByteString& passphrase, const char16_t* path, const IKwConnectionParams* params,
+                             const char* caption) {
+  passphrase.Empty();
+  if (!path || !params) return false;
   IKwByteString text;
   BuildKeyPassphrasePrompt(path, text);
-  return PromptForText(passphrase, *static_cast<IKwSSH_v2_CLI*>(engine), text.GetString(), kPrivateKeyPromptCaption,
-                       true) == 1;
+  return PromptForText(passphrase, params, text.GetString(), caption, true) == 1;
 }
 
 int32_t ShowKeyFileMessageBox(const char* text, const char* caption, uint32_t flags, void* engine) {
@@ -130,7 +135,7 @@ const IKwWideString& IKwSSH_v2_UserAuth_hostbased::KeyNameSetting(const IKwSsh2A
 int IKwSSH_v2_UserAuth_publickey::Authenticate(IKwSSH_v2_CLI& engine) {
   const IKwWideString& setting = engine.prefs ? KeyNameSetting(*engine.prefs) : kNoKeyName;
   std::string keyName = setting.IsEmpty() ? std::string("*") : AnsiText(setting.GetString());
-  std::string folder = KeyFolder();
+  std::string folder = SshKeyFolder();
   std::vector<std::string> entries;
   if (!folder.empty()) entries = FindPublicKeyEntries(folder, keyName == "*" ? std::string() : keyName);
   if (entries.empty()) {

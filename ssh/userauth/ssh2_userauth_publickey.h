@@ -24,6 +24,7 @@
 namespace qvn {
 
 struct IKwSsh2AlgorithmPrefs;
+struct IKwConnectionParams;
 
 class IKwSSH_v2_UserAuth_publickey : public IKwSSH_v2_UserAuth {
  public:
@@ -61,6 +62,9 @@ class IKwSSH_v2_UserAuth_hostbased : public IKwSSH_v2_UserAuth_publickey {
 // data.", 200 "'%s' private key decryption cancelled."; other codes give
 // no line.
 void ReportKeyFileError(const char* fileName, const char* method, IKwSSH_v2_CLI& engine, int32_t reason);
+// The same with "SSH%d" of the given protocol (1 for the SSH1 client).
+void ReportKeyFileError(const IKwConnectionParams* params, int protocol, const char* fileName, const char* method,
+                        int32_t reason);
 
 // The key's Login Agent entry (kind: the key type, id: the public key
 // blob). 700: the holder's key from the agent's secret, 1 when that gave a
@@ -73,6 +77,10 @@ int AccessAgentPrivateKey(IKwPrivateKeyFile* holder, IKwSSH_v2_CLI& engine, int3
 // The pass-phrase and message callbacks given to the key-file readers; the
 // context is the engine.
 bool PromptKeyFilePassphrase(IKwByteString& passphrase, const char16_t* path, void* engine);
+// The prompt itself, with the caption of the protocol ("Private Key | SSH2"
+// or "| SSH1"): the text names the key file without its folder.
+bool PromptKeyFilePassphrase(IKwByteString& passphrase, const char16_t* path, const IKwConnectionParams* params,
+                             const char* caption);
 int32_t ShowKeyFileMessageBox(const char* text, const char* caption, uint32_t flags, void* engine);
 
 }  // namespace qvn

@@ -54,26 +54,11 @@ std::vector<std::string> Rows(wxListCtrl* list) {
   return out;
 }
 
-// A home of its own (the key folder is found through it) and a user store
-// of its own (the stored-password pass phrase).
-class ProfileEditorDialog : public test::DialogOwnerTest {
+// The key folder is found through the test's home.
+class ProfileEditorDialog : public test::DialogHomeTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1), 0);
-    settings_.homePath.Reassign(WidePath(home_.path()).c_str());
-    SetAppSettings(&settings_);
-    test::DialogOwnerTest::SetUp();
-  }
-  void TearDown() override {
-    test::DialogOwnerTest::TearDown();
-    SetAppSettings(nullptr);
-  }
   wxPGProperty* Item(CAddrBookItemEditDlg& d, int id) { return FindPropertyGridItem(d.gridPane()->grid(), id); }
-
-  TempDir config_;
-  TempDir home_;
   TempDir dir_;
-  CAppSettings settings_;
 };
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 namespace qvn::test {
 
-ForwardSession::ForwardSession(int gatewayPort, const std::string& user, const std::string& password) {
-  settings_.homePath.Reassign(std::u16string(home_.path().begin(), home_.path().end()).c_str());
+ForwardSession::ForwardSession(int gatewayPort, const std::string& user, const std::string& password,
+                               int32_t protocolMode, const std::string& sharedHome)
+    : homePath_(sharedHome.empty() ? home_.path() : sharedHome) {
+  settings_.homePath.Reassign(std::u16string(homePath_.begin(), homePath_.end()).c_str());
   SetAppSettings(&settings_);
   session = std::make_unique<IKwGatewaySession>();
   events.Attach(*session);
@@ -21,6 +23,13 @@ ForwardSession::ForwardSession(int gatewayPort, const std::string& user, const s
     engine_ = engine;
     return engine;
   });
+  session->SetSsh1EngineFactory([this] {
+    std::shared_ptr<IKwSSH_v1_PortForward> engine = CreateSsh1PortForward();
+    std::lock_guard<std::mutex> lock(engineLock_);
+    ssh1Engine_ = engine;
+    return engine;
+  });
+  session->settings.protocolMode = protocolMode;
   // A new host key is accepted, as a user would on first contact.
   events.onEvent = [](int32_t code, intptr_t data) {
     if (code == kEventMessageBox) {
@@ -66,7 +75,14 @@ int ForwardSession::ChannelCount() const {
     std::lock_guard<std::mutex> lock(engineLock_);
     engine = engine_.lock();
   }
-  return engine ? int(engine->channels.Count()) : -1;
+  if (engine) return int(engine->channels.Count());
+  std::shared_ptr<IKwSSH_v1_PortForward> ssh1 = Ssh1Engine();
+  return ssh1 ? int(ssh1->channels.Count()) : -1;
+}
+
+std::shared_ptr<IKwSSH_v1_PortForward> ForwardSession::Ssh1Engine() const {
+  std::lock_guard<std::mutex> lock(engineLock_);
+  return ssh1Engine_.lock();
 }
 
 std::string ForwardSession::DumpChannels() const {

@@ -2,7 +2,8 @@
 // A whole session in-process for forwarding tests against real gateways:
 // the session object with its thread, a home folder of its own (known hosts
 // land there; new host keys are accepted), the table order of algorithms,
-// and the events recorded as the connection log.
+// and the events recorded as the connection log. With protocol mode 1 or 2
+// the session may run the SSH1 client (the SSH1 settings' defaults).
 
 #include <memory>
 #include <mutex>
@@ -17,7 +18,10 @@ namespace qvn::test {
 
 class ForwardSession {
  public:
-  ForwardSession(int gatewayPort, const std::string& user, const std::string& password);
+  // sharedHome: a home folder another session uses too (known hosts, keys);
+  // empty: one of its own.
+  ForwardSession(int gatewayPort, const std::string& user, const std::string& password,
+                 int32_t protocolMode = kProtocolSsh2Only, const std::string& sharedHome = "");
   ~ForwardSession();
 
   IKwPortMappingList& mappings() { return session->localMappings; }
@@ -50,6 +54,15 @@ class ForwardSession {
   CAppSettings settings_;
   mutable std::mutex engineLock_;
   std::weak_ptr<IKwSSH_v2_PortForward> engine_;
+  std::weak_ptr<IKwSSH_v1_PortForward> ssh1Engine_;
+
+ public:
+  // The SSH1 engine while it runs (null otherwise).
+  std::shared_ptr<IKwSSH_v1_PortForward> Ssh1Engine() const;
+  const std::string& home() const { return homePath_; }
+
+ private:
+  std::string homePath_;
 };
 
 }  // namespace qvn::test

@@ -290,10 +290,11 @@ TEST(GatewaySession, AddressFailuresAndRefusedProtocols) {
         "Trying 127.0.0.1 (PORT: " + PortText(ssh1.port()) + ")...", "Connected to 127.0.0.1.",
         "[ ERROR   ] Server does not seem to support SSH2 protocol. (Server Response: SSH-1.5-Old)",
         "Session closed."}},
-      // SSH1 was settled, but this build has no SSH1 engine: the session ends.
+      // SSH1 was settled: the SSH1 engine runs, and the server, which closes
+      // after the version lines, denies the session.
       {"127.0.0.1", ssh1.port(), 1,
        {"Trying 127.0.0.1 (PORT: " + PortText(ssh1.port()) + ")...", "Connected to 127.0.0.1.",
-        "Session closed."}},
+        "Requesting SSH1 session...", "SSH1 session denied.", "Session closed."}},
   };
   for (const auto& c : cases) {
     EventRecorder events;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,4 +127,52 @@ TEST(Ssh1KeyCodec, ChallengeResponseIsMd5OfTheDecryptedChallengeAndSessionId) {
   uint8_t expected[16];
   MD5(reinterpret_cast<const uint8_t*>(input.data()), input.size(), expected);
   EXPECT_EQ(std::vector<uint8_t>(io.response, io.response + 16), std::vector<uint8_t>(expected, expected + 16));
+}
+
+// Servers encipher the 256-bit challenge as a number (leading zero bytes
+// dropped) and expect MD5 over it as exactly 32 bytes: the response is the
+// same whatever width the deciphered number came in, and a challenge that
+// is no 256-bit number is refused. Enciphered with openssl, not our code.
+TEST(Ssh1KeyCodec, ChallengeIsHashedAsA32ByteNumber) {
+  TempDir dir;
+  std::string pem = MakeOpenSslRsaKey(dir, "k.pem", 1024, 65537);
+  IKwSsh1PrivateKeyFile file;
+  FILE* f = fopen(pem.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  file.key.reset(PEM_read_RSAPrivateKey(f, nullptr, nullptr, nullptr));
+  fclose(f);
+  ASSERT_NE(file.key, nullptr);
+
+  const std::string number = std::string(1, '\0') + std::string(31, '\x7E');  // top byte zero
+  struct Case {
+    const char* why;
+    std::string enciphered;  // what the server put under PKCS #1
+    bool accepted;
+  } cases[] = {
+      {"stripped to 31 bytes, as a server sends it", number.substr(1), true},
+      {"all 32 bytes", number, true},
+      {"with an extra zero byte in front", std::string(1, '\0') + number, true},
+      {"33 significant bytes", "\x01" + std::string(32, '\x7E'), false},
+      {"zero", std::string(4, '\0'), false},
+  };
+  Ssh1ChallengeResponse io;
+  for (int i = 0; i < 16; ++i) io.sessionId[i] = static_cast<uint8_t>(0xA0 + i);
+  std::string input = number + std::string(reinterpret_cast<char*>(io.sessionId), 16);
+  uint8_t expected[16];
+  MD5(reinterpret_cast<const uint8_t*>(input.data()), input.size(), expected);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    dir.write("challenge", c.enciphered);
+    MustRun("openssl pkeyutl -encrypt -pkeyopt rsa_padding_mode:pkcs1 -inkey " + ShellQuote(pem) + " -in " +
+            ShellQuote(dir.file("challenge")) + " -out " + ShellQuote(dir.file("enc")));
+    std::string enc = ReadWholeFile(dir.file("enc"));
+    Ssh1ChallengeResponse answer;
+    std::memcpy(answer.sessionId, io.sessionId, 16);
+    ASSERT_EQ(ComputeSsh1ChallengeResponse(reinterpret_cast<const uint8_t*>(enc.data()), enc.size(), file, answer),
+              c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(std::vector<uint8_t>(answer.response, answer.response + 16),
+                std::vector<uint8_t>(expected, expected + 16));
+    }
+  }
 }

@@ -4,10 +4,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace qvn::test {
 
@@ -75,6 +77,20 @@ long RaiseDescriptorLimit(long wanted) {
     ::getrlimit(RLIMIT_NOFILE, &lim);
   }
   return lim.rlim_cur == RLIM_INFINITY ? wanted : long(lim.rlim_cur);
+}
+
+int ThreadCount() {
+  auto st = ReadProcessStatus();
+  return st ? st->threads : -1;
+}
+
+bool WaitForThreadCount(int count, int timeoutMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (ThreadCount() > count) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace qvn::test

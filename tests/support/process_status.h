@@ -20,6 +20,11 @@ struct ProcessStatus {
 // 0 for this process; empty when the process is gone.
 std::optional<ProcessStatus> ReadProcessStatus(pid_t pid = 0);
 
+// Threads of this process now; -1 when /proc cannot tell.
+int ThreadCount();
+// True once this process runs no more than `count` threads.
+bool WaitForThreadCount(int count, int timeoutMs = 20000);
+
 // Every process whose parent chain leads to pid (in no particular order).
 std::vector<pid_t> ProcessDescendants(pid_t pid);
 

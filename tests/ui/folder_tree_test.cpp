@@ -296,5 +296,35 @@ TEST_F(FolderTreeTest, DraggingAProfileWithTheMouseMovesIt) {
   EXPECT_EQ(PathOf(tree->GetSelection(), false, false), "Work/Gateway1");
 }
 
+TEST_F(FolderTreeTest, ADragNearTheBottomEdgeScrollsTheTreeAndADropOnNothingMovesNothing) {
+  for (int i = 0; i < 60; ++i) dir.write("Gateway " + std::to_string(100 + i) + ".qvn", "");
+  Open();
+  frame->SetClientSize(320, 200);
+  tree->SetSize(frame->GetClientSize());
+  uitest::Pump(100);
+  ASSERT_TRUE(tree->HasScrollbar(wxVERTICAL));
+  wxRect first;
+  ASSERT_TRUE(tree->GetBoundingRect(Find(u"Gateway 100", Tree::kProfile), first, true));
+  wxUIActionSimulator sim;
+  wxPoint at = first.GetPosition() + wxPoint(5, first.height / 2);
+  sim.MouseMove(tree->ClientToScreen(at));
+  uitest::Pump(50);
+  sim.MouseDown();
+  uitest::Pump(50);
+  wxPoint edge(at.x, tree->GetClientSize().y - 3);
+  for (int step = 1; step <= 8; ++step) {
+    sim.MouseMove(tree->ClientToScreen(at + (edge - at) * step / 8));
+    uitest::Pump(30);
+  }
+  EXPECT_TRUE(uitest::PumpUntil([&] { return tree->GetViewStart().y > 2; }, 3000));
+  // Off every item (the empty area right of the labels): no target.
+  sim.MouseMove(tree->ClientToScreen(wxPoint(tree->GetClientSize().x - 25, tree->GetClientSize().y / 2)));
+  uitest::Pump(100);
+  sim.MouseUp();
+  uitest::Pump(100);
+  EXPECT_TRUE(Exists(dir.file("Gateway 100.qvn")));
+  EXPECT_EQ(test::EntriesIn(dir.path()), 60);
+}
+
 }  // namespace
 }  // namespace qvn

@@ -1,0 +1,87 @@
+// SSH1 user authentication against any server replies: SUCCESS or FAILURE
+// to the user's name, to passwords and to the RSA key's offer, challenges of
+// any size, IGNORE, DEBUG, DISCONNECT and anything in between. The order is
+// password, then the RSA key of the key folder (fuzz_ssh1_user_key.h); the
+// user answers a few prompts and then cancels. Every input ends the
+// authentication, and it succeeds only if the server sent SMSG_SUCCESS.
+//
+// Input: the server's messages (packet_script.h), sent as unkeyed packets.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "foundation/app_settings.h"
+#include "fuzz/support/fake_peer.h"
+#include "fuzz/support/fuzz_check.h"
+#include "fuzz/support/fuzz_ssh1_user_key.h"
+#include "fuzz/support/input_file.h"
+#include "fuzz/support/packet_script.h"
+#include "fuzz/support/scripted_user.h"
+#include "platform/file_system.h"
+#include "ssh/crypto/rsa_key.h"
+#include "ssh/ssh1/ssh1_messages.h"
+#include "ssh/ssh1/ssh1_transport.h"
+
+using namespace qvn;
+
+namespace {
+
+// A home folder (in this process's fuzz folder) whose key folder holds the
+// fuzz user's SSH1 key pair, registered as the program's settings.
+void PrepareKeyFolder() {
+  static CAppSettings settings;
+  fuzz::InputFile home("home");
+  settings.homePath.Reassign(WidePath(home.nativePath()).c_str());
+  SetAppSettings(&settings);
+  IKwWideString ssh;
+  FUZZ_CHECK(GetSshFolderPath(ssh));
+  std::string keys = NativePath(ssh.GetString()) + "keys";
+  std::error_code error;
+  std::filesystem::create_directories(keys, error);
+  FUZZ_CHECK(!error);
+  FILE* f = std::fopen((keys + "/id_rsa1").c_str(), "wb");
+  FUZZ_CHECK(f && std::fwrite(fuzz::kFuzzSsh1UserKey, 1, sizeof(fuzz::kFuzzSsh1UserKey), f) ==
+                      sizeof(fuzz::kFuzzSsh1UserKey));
+  std::fclose(f);
+  f = std::fopen((keys + "/id_rsa1.pub").c_str(), "w");
+  FUZZ_CHECK(f && std::fputs(fuzz::kFuzzSsh1UserPublicKey, f) >= 0);
+  std::fclose(f);
+}
+
+bool SentSuccess(const uint8_t* data, size_t size) {
+  for (const std::string& m : fuzz::SplitMessages(data, size)) {
+    if (!m.empty() && uint8_t(m[0]) == kSsh1SmsgSuccess) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool prepared = false;
+  if (!prepared) PrepareKeyFolder(), prepared = true;
+
+  fuzz::FakePeer peer;
+  std::string wire = fuzz::PlainPacketsOf(data, size);
+  peer.SendAndEnd(wire.data(), wire.size());
+
+  IKwSsh1Prefs prefs;
+  IKwConnectionParams params;
+  params.user.AssignCString("alice");
+  params.password.AssignCString("secret");
+  params.host.AssignCString("gw.example");
+  fuzz::ScriptedUser user;
+  user.Attach(params);
+  IKwSSH_v1 engine;
+  engine.Attach(peer.socket(), &prefs, &params);
+  // A host key, so that the password cache has its key.
+  const uint8_t n[] = {0xC3, 0x5A, 0x11, 0x07}, e[] = {0x03};
+  engine.hostKey = CreateRsaPublicKey(KeyComponent{n, 4}, KeyComponent{e, 1});
+
+  const bool authenticated = engine.AuthenticateUser();
+  if (authenticated) FUZZ_CHECK(SentSuccess(data, size));
+  FUZZ_CHECK(!engine.hostKey);
+  peer.Drain();
+  return 0;
+}

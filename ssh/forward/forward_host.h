@@ -1,0 +1,105 @@
+#pragma once
+// IKwForwardHost: what both forwarding engines share around their
+// channels: one listening socket with its accept thread per mapping, and
+// the pool of connection threads that serve accepted connections (and the
+// gateway's own openings) one after another.
+//
+//   - StartListener (session thread): binds and listens for one mapping and
+//     starts its accept thread; the mapping keeps the Winsock error of a
+//     failed step. Each accepted connection goes to the engine's handler on
+//     the accept thread, which hands its work to a connection thread.
+//   - RunOnConnectionThread (any thread): runs a job on a waiting thread of
+//     the pool or a new one. A thread whose job has ended waits a moment for
+//     the next one (a few at a time), so a client that connects again and
+//     again does not pay a thread start and end each time.
+//   - Stop (any thread): no new waiting, every listener shut down; never
+//     waits. Join (the run's end): waits up to 5000 ms for each accept
+//     thread and each connection thread, then closes the listeners.
+//
+// Threads co-own what the engine gives as `owner`, so nothing they use is
+// freed under them. A fault on any of these threads ends that connection
+// (or listener), never the process.
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/socket.h"
+#include "platform/thread.h"
+#include "ssh/session/port_mapping.h"
+
+namespace qvn {
+
+// What a connection needs of its mapping, copied: the mapping list belongs
+// to the session and may go while a thread still ends.
+struct IKwForwardTarget {
+  std::string host;  // empty for dynamic and preset mappings
+  uint32_t port = 0;
+  bool preset = false;
+  bool dynamic = false;
+};
+
+// A thread serving connections one after another.
+struct IKwConnectionWorker {
+  Thread thread;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::function<void()> job;  // the next connection, handed over by another thread
+  bool stop = false;
+};
+
+struct IKwListenerNode {
+  std::shared_ptr<SharedSocket> socket;
+  Thread acceptThread;
+  IKwPortMapping* mapping = nullptr;  // borrowed from the session's list
+};
+
+class IKwForwardHost {
+ public:
+  // Called on the accept thread with each accepted connection; false
+  // refuses it (the host shuts it down).
+  using AcceptHandler = std::function<bool(const std::shared_ptr<SharedSocket>& client,
+                                           const IKwForwardTarget& target, const sockaddr_in& peer)>;
+  // The accept loops go on while this says yes.
+  using Running = std::function<bool()>;
+
+  IKwForwardHost() = default;
+  IKwForwardHost(const IKwForwardHost&) = delete;
+  IKwForwardHost& operator=(const IKwForwardHost&) = delete;
+
+  // Listens on `address` (network order) and the mapping's port (a port of
+  // 0 gets the one the system chose written back) and starts the accept
+  // thread; false with the mapping's last error set when a step failed.
+  bool StartListener(IKwPortMapping& mapping, uint32_t address, std::shared_ptr<void> owner, AcceptHandler handler,
+                     Running running);
+  // False when no thread could be had (the job was not run).
+  bool RunOnConnectionThread(std::shared_ptr<void> owner, std::function<void()> job);
+  void Stop();
+  bool Stopping() const { return stopping_.load(); }
+  // Shuts the listeners down and waits for their accept threads.
+  void CloseListeners();
+  // CloseListeners, then ends the waiting connection threads and waits for
+  // every connection thread; the listening descriptors close.
+  void Join();
+
+ private:
+  void AcceptLoop(const std::shared_ptr<IKwListenerNode>& listener, const AcceptHandler& handler,
+                  const Running& running);
+  void ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker);
+
+  std::atomic<bool> stopping_{false};
+  std::mutex lock_;
+  std::vector<std::shared_ptr<IKwListenerNode>> listeners_;
+  std::mutex workersLock_;
+  std::vector<std::shared_ptr<IKwConnectionWorker>> workers_;
+  std::vector<std::shared_ptr<IKwConnectionWorker>> waiting_;
+};
+
+}  // namespace qvn
