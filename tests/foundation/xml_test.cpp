@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/byte_string.h"
+#include "foundation/wide_text.h"
 #include "foundation/xml_entities.h"
 #include "foundation/xml_file.h"
 #include "foundation/xml_node.h"
@@ -77,20 +78,20 @@ TEST(XmlWriter, ExactLayout) {
   EXPECT_EQ(Written(doc), kDecl + "<R\r\n\tA=\"1\"\r\n\t>\r\n\t<C\r\n\t\t/>\r\n</R>\r\n");
 
   // Children without attributes, attributes with an empty value and with
-  // none, an element without a name, a second top-level element, and the
-  // eight escaped characters next to non-ASCII text.
+  // none, a second top-level element, and the eight escaped characters
+  // next to non-ASCII text.
   IKwXmlNode* c = IKwXmlNode::FindPath(nullptr, u"C", doc, false);
   c->SetAttribute(u"Empty", u"");
   c->SetAttribute(u"None", nullptr);
   IKwXmlNode* d = IKwXmlNode::FindPath(c, u"D", nullptr, true);
   d->SetAttribute(u"V", u"&<>'\"\n\r\t\u00e9\u4e2d");
-  d->firstChild = new IKwXmlNode(nullptr);
+  d->firstChild = new IKwXmlNode(u"E");
   doc->nextSibling = new IKwXmlNode(u"S");
   EXPECT_EQ(Written(doc), kDecl +
                               "<R\r\n\tA=\"1\"\r\n\t>\r\n"
                               "\t<C\r\n\t\tEmpty=\"\"\r\n\t\tNone=\"\"\r\n\t\t/>\r\n"
                               "\t<D\r\n\t\tV=\"&amp;&lt;&gt;&apos;&quot;&#10;&#13;&#9;\xc3\xa9\xe4\xb8\xad\"\r\n\t\t>\r\n"
-                              "\t\t<\r\n\t\t\t/>\r\n"
+                              "\t\t<E\r\n\t\t\t/>\r\n"
                               "\t</D>\r\n"
                               "</R>\r\n"
                               "<S\r\n\t/>\r\n");
@@ -112,6 +113,74 @@ TEST(XmlWriter, StopsAtTheFirstFailedWrite) {
     FailingSink sink(failAt);
     EXPECT_EQ(WriteXmlDocument(sink, p.doc), 0) << failAt;
     EXPECT_EQ(sink.calls, failAt);
+  }
+}
+
+// A tree built in memory may hold a name the reader would give back as
+// another one or not at all: the writer refuses it rather than change the
+// tree, and a save leaves the old file as it was. Names the reader does
+// give, however odd, are written and read back the same.
+TEST(XmlWriter, RefusesNamesThatWouldReadBackAsOthers) {
+  struct Case {
+    const char16_t* element;
+    const char16_t* attribute;
+    bool written;
+  };
+  const Case cases[] = {
+      {u"a/b", u"v", true},
+      {u"a\"b=c<d", u"x\"y<z", true},
+      {u"\u00c4rger", u"a\x01 b\tc", true},
+      {u"p\U0001F600", u"q\U0001F600", true},
+      {nullptr, u"v", false},
+      {u"", u"v", false},
+      {u"a b", u"v", false},
+      {u"a\x01", u"v", false},
+      {u"a>b", u"v", false},
+      {u"!a", u"v", false},
+      {u"?a", u"v", false},
+      {u"/a", u"v", false},
+      {u"a/", u"v", false},
+      {u"a?", u"v", false},
+      {u"a\xd800", u"v", false},
+      {u"E", nullptr, false},
+      {u"E", u"", false},
+      {u"E", u" v", false},
+      {u"E", u"v\x1f", false},
+      {u"E", u"a=b", false},
+      {u"E", u"a>b", false},
+      {u"E", u"\xdc00v", false},
+  };
+  TempDir dir;
+  const std::string path = dir.write("kept.inx", "old bytes");
+  const std::u16string wide = WidePath(path);
+  for (const Case& c : cases) {
+    const std::string what = Utf8(c.element) + " / " + Utf8(c.attribute);
+    // The name's element sits between a sibling and a child, so a misread
+    // would move them.
+    IKwXmlNode* doc = IKwXmlNode::CreateFromSegment(0, u"R");
+    IKwXmlNode* before = doc->PrependChild(u"Before");
+    auto* odd = new IKwXmlNode(c.element);
+    before->nextSibling = odd;
+    auto* attr = new IKwXmlAttribute;
+    attr->name = c.attribute ? DuplicateWideString(c.attribute) : nullptr;
+    attr->value = DuplicateWideString(u"1");
+    odd->firstAttribute = attr;
+    odd->PrependChild(u"Inner")->SetAttribute(u"k", u"2");
+    odd->nextSibling = new IKwXmlNode(u"After");
+
+    IKwByteStringSink sink;
+    SetLastError(0);
+    EXPECT_EQ(WriteXmlDocument(sink, doc), c.written ? 1 : 0) << what;
+    if (c.written) {
+      EXPECT_EQ(Reread(doc), Dump(doc, true)) << what;
+    } else {
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << what;
+      EXPECT_EQ(SaveXmlFile(wide.c_str(), doc), 0) << what;
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << what;
+      EXPECT_EQ(ReadWholeFile(path), "old bytes") << what;
+      EXPECT_EQ(EntriesIn(dir.path()), 1) << what;
+    }
+    FreeXmlDocument(doc);
   }
 }
 
@@ -226,6 +295,10 @@ TEST(XmlReader, TolerantReading) {
       // An attribute name ends at a NUL and then loses its trailing blanks
       // and control units; inside it they stay.
       {std::string("<R Addres\x12\0\0s=\"x\" a\x01 b=\"1\" c \0=\"2\"/>", 36), "R(Addres=\"x\" a\x01 b=\"1\" c=\"2\")"},
+      // A NUL ends an element's name like a blank; right after "<" it makes
+      // a tag without a name, which ends the level.
+      {std::string("<R\0x a=\"1\"><C\0/></R>", 22), "R(x a=\"1\"){C}"},
+      {std::string("<R><\0C/><D/>", 12), "R D"},
   };
   for (const Case& c : cases) {
     Parsed p(c.input);
