@@ -1,6 +1,7 @@
 // The XML reader on any bytes (profiles, settings files, hand-edited or
-// damaged): it keeps what it can read and never fails. Whatever tree it
-// read comes back through the writer and a second read as the same tree
+// damaged): it keeps what it can read and never fails. The writer takes
+// every tree it read (it refuses only names the reader never gives), and
+// the tree comes back through the writer and a second read as the same tree
 // (the same elements, names and attribute values in the same order; an
 // attribute without a value comes back with an empty one, the one form the
 // file has for both), and a second save gives the bytes of the first, so a
