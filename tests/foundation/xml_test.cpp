@@ -297,7 +297,7 @@ TEST(XmlReader, TolerantReading) {
       {std::string("<R Addres\x12\0\0s=\"x\" a\x01 b=\"1\" c \0=\"2\"/>", 36), "R(Addres=\"x\" a\x01 b=\"1\" c=\"2\")"},
       // A NUL ends an element's name like a blank; right after "<" it makes
       // a tag without a name, which ends the level.
-      {std::string("<R\0x a=\"1\"><C\0/></R>", 22), "R(x a=\"1\"){C}"},
+      {std::string("<R\0x a=\"1\"><C\0/></R>", 20), "R(x a=\"1\"){C}"},
       {std::string("<R><\0C/><D/>", 12), "R D"},
   };
   for (const Case& c : cases) {
