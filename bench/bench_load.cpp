@@ -1,7 +1,7 @@
 // qvn-bench-load: runs one benchmark case through one tunnel client and
 // prints one result line.
 //
-//   qvn-bench-load --case up|down|mixed|seq|burst|hold --port P [--socks DEST]
+//   qvn-bench-load --case up|down|mixed|seq|halfclose|burst|hold --port P [--socks DEST]
 //                  [--bytes N] [--streams N] [--count N] [--size N]
 //                  [--hold-seconds S] [--client-log FILE] [--timeout S] [-- CLIENT ARGV...]
 //
@@ -54,7 +54,7 @@ struct Options {
 [[noreturn]] void Usage(const std::string& why) {
   std::fprintf(stderr,
                "qvn-bench-load: %s\n"
-               "usage: qvn-bench-load --case up|down|mixed|seq|burst|hold --port P [--socks DEST]\n"
+               "usage: qvn-bench-load --case up|down|mixed|seq|halfclose|burst|hold --port P [--socks DEST]\n"
                "       [--bytes N[K|M|G]] [--streams N] [--count N] [--size N] [--hold-seconds S]\n"
                "       [--client-log FILE] [--timeout S] [-- CLIENT ARGV...]\n"
                "       qvn-bench-load --free-port\n",
@@ -145,8 +145,10 @@ int Run(const Options& o) {
     out = RunStreams(o.target, d, o.streams, o.bytes);
     value = static_cast<double>(out.bytes) / (1 << 20) / out.seconds;
     unit = "MiB/s";
-  } else if (o.caseName == "seq" || o.caseName == "burst") {
-    out = o.caseName == "seq" ? RunSequential(o.target, o.count, o.size) : RunBurst(o.target, o.count, o.size);
+  } else if (o.caseName == "seq" || o.caseName == "halfclose" || o.caseName == "burst") {
+    out = o.caseName == "seq"         ? RunSequential(o.target, o.count, o.size)
+          : o.caseName == "halfclose" ? RunHalfClosed(o.target, o.count, o.size)
+                                      : RunBurst(o.target, o.count, o.size);
     value = static_cast<double>(out.connections) / out.seconds;
     unit = "conn/s";
   } else if (o.caseName == "hold") {

@@ -32,7 +32,7 @@ void Request::Encode(uint8_t out[kSize]) const {
 bool Request::Decode(const uint8_t in[kSize]) {
   if (std::memcmp(in, kMagic, 4) != 0) return false;
   uint32_t m = GetLe32(in + 4);
-  if (m < 1 || m > 4) return false;
+  if (m < 1 || m > 5) return false;
   mode = static_cast<Mode>(m);
   length = GetLe64(in + 8);
   seed = GetLe64(in + 16);

@@ -12,6 +12,11 @@
 //             echo. A wrong byte makes the sink close early.
 //   kHold     the sink answers one byte (kHoldReady) at once and then keeps
 //             the connection open until the client closes it.
+//   kHalfClose the client sends `length` pattern bytes and shuts down its
+//             sending side; the sink checks them and, once it has seen the
+//             end of the stream, answers kHalfCloseAnswerSize bytes and
+//             closes (a request/response exchange whose request ends at
+//             the end of the stream).
 // All integers are little-endian.
 
 #include <cstdint>
@@ -19,7 +24,7 @@
 
 namespace qvn::bench {
 
-enum class Mode : uint32_t { kUpload = 1, kDownload = 2, kEcho = 3, kHold = 4 };
+enum class Mode : uint32_t { kUpload = 1, kDownload = 2, kEcho = 3, kHold = 4, kHalfClose = 5 };
 
 inline constexpr char kMagic[4] = {'Q', 'V', 'N', 'B'};
 inline constexpr uint8_t kHoldReady = 'H';
@@ -43,6 +48,10 @@ struct UploadResult {
   void Encode(uint8_t out[kSize]) const;
   void Decode(const uint8_t in[kSize]);
 };
+
+// The sink's 8-byte answer to a half-closed request: the bytes it received
+// intact before the end of the stream.
+inline constexpr size_t kHalfCloseAnswerSize = 8;
 
 void PutLe32(uint8_t* p, uint32_t v);
 void PutLe64(uint8_t* p, uint64_t v);

@@ -88,6 +88,27 @@ void Echo(int fd, const Request& req) {
   if (left != 0) ++gBad;
 }
 
+void HalfClose(int fd, const Request& req) {
+  std::vector<uint8_t> buf(kSmallBuffer);
+  PatternStream expect(req.seed);
+  uint64_t got = 0;
+  for (;;) {
+    ssize_t k = ::recv(fd, buf.data(), buf.size(), 0);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    gBytesIn += static_cast<uint64_t>(k);
+    expect.Check(buf.data(), static_cast<size_t>(k));
+    got += static_cast<uint64_t>(k);
+  }
+  // Only the end of the stream releases the answer; a short, long or wrong
+  // request is answered with what arrived intact, which the client checks.
+  const bool intact = got == req.length && expect.ok();
+  if (!intact) ++gBad;
+  uint8_t answer[kHalfCloseAnswerSize];
+  PutLe64(answer, intact ? got : 0);
+  if (SendAll(fd, answer, sizeof(answer))) gBytesOut += sizeof(answer);
+}
+
 void Hold(int fd) {
   if (!SendAll(fd, &kHoldReady, 1)) {
     ++gBad;
@@ -123,6 +144,7 @@ void Serve(int fd) {
     case Mode::kDownload: Download(fd, req); break;
     case Mode::kEcho: Echo(fd, req); break;
     case Mode::kHold: Hold(fd); break;
+    case Mode::kHalfClose: HalfClose(fd, req); break;
   }
 }
 

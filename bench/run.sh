@@ -13,7 +13,8 @@
 # ours/OpenSSH, and each client's CPU seconds and peak RSS during the case.
 # The raw result lines are kept in ${TMPDIR:-/tmp}/qvn-bench-raw.txt.
 # ROUNDS=N sets the number of A B pairs of every case; BENCH_TIMING=1 adds the
-# elapsed seconds after each case.
+# elapsed seconds after each case; ONLY=REGEX runs only the cases whose name
+# and cipher ("static up aes128-cbc") match.
 # Exit status 1 when any run failed or the sink saw a wrong byte.
 set -euo pipefail
 
@@ -28,7 +29,7 @@ esac
 
 LOAD="$BUILD_DIR/bench/qvn-bench-load"
 SINK="$BUILD_DIR/bench/qvn-bench-sink"
-OURS="$BUILD_DIR/tools/qvn-session"
+OURS="${OURS:-$BUILD_DIR/tools/qvn-session}"
 SSH=/usr/bin/ssh
 SSHD=/usr/sbin/sshd
 RIG_NAME=bench
@@ -169,11 +170,13 @@ CASES=(
   "static down|static|$CIPHER_CBC|tput|--case down --bytes 1G|--case down --bytes 96M|3|2"
   "static 16 streams|static|$CIPHER_CBC|tput|--case mixed --streams 16 --bytes 1G|--case mixed --streams 16 --bytes 96M|3|2"
   "static one by one|static|$CIPHER_CTR|rate|--case seq --count 1000|--case seq --count 100|3|2"
+  "static half-close|static|$CIPHER_CTR|rate|--case halfclose --count 1000|--case halfclose --count 100|3|2"
   "static all at once|static|$CIPHER_CTR|rate|--case burst --count 200|--case burst --count 200|5|2"
   "socks5 up|dynamic|$CIPHER_CTR|tput|--case up --bytes 1G|--case up --bytes 96M|3|2"
   "socks5 down|dynamic|$CIPHER_CTR|tput|--case down --bytes 1G|--case down --bytes 96M|3|2"
   "socks5 16 streams|dynamic|$CIPHER_CTR|tput|--case mixed --streams 16 --bytes 1G|--case mixed --streams 16 --bytes 96M|3|2"
   "socks5 one by one|dynamic|$CIPHER_CTR|rate|--case seq --count 1000|--case seq --count 100|3|2"
+  "socks5 half-close|dynamic|$CIPHER_CTR|rate|--case halfclose --count 1000|--case halfclose --count 100|3|2"
   "socks5 all at once|dynamic|$CIPHER_CTR|rate|--case burst --count 200|--case burst --count 200|5|2"
   "static idle open|static|$CIPHER_CTR|mem|--case hold --count 1000|--case hold --count 250|2|2"
 )
@@ -207,6 +210,7 @@ load_text() {
     up|down) size_text "$bytes" ;;
     mixed) echo "$streams x $(size_text $((bytes / streams)))" ;;
     seq|burst) echo "$count x 1 KiB" ;;
+    halfclose) echo "$count x 1 KiB+EOF" ;;
     hold) echo "$count conns" ;;
   esac
 }
@@ -228,7 +232,7 @@ fi
 # What the harness carries with no tunnel at all: the ceiling of every figure.
 direct=()
 for spec in "--case up --bytes 1G" "--case down --bytes 1G" "--case mixed --streams 16 --bytes 1G" \
-            "--case seq --count 1000" "--case burst --count 200"; do
+            "--case seq --count 1000" "--case halfclose --count 1000" "--case burst --count 200"; do
   # shellcheck disable=SC2086
   [ $QUICK -eq 1 ] && spec="${spec/1G/256M}"
   # shellcheck disable=SC2086
@@ -241,12 +245,13 @@ for spec in "--case up --bytes 1G" "--case down --bytes 1G" "--case mixed --stre
     FAILED=1
   fi
 done
-echo "harness alone (no tunnel): ${direct[0]} MiB/s, ${direct[1]} MiB/s, ${direct[2]} MiB/s, ${direct[3]} conn/s, ${direct[4]} conn/s"
+echo "harness alone (no tunnel): ${direct[0]} MiB/s, ${direct[1]} MiB/s, ${direct[2]} MiB/s, ${direct[3]} conn/s, ${direct[4]} conn/s, ${direct[5]} conn/s"
 echo
 printf '%-19s %-10s %-17s %15s %15s %6s   %-17s %-17s\n' case cipher load ours OpenSSH ratio "ours cpu  rss" "OpenSSH cpu  rss"
 
 for entry in "${CASES[@]}"; do
   IFS='|' read -r id mapping cipher kind full quick rfull rquick <<<"$entry"
+  [ -n "${ONLY:-}" ] && ! [[ "$id $cipher" =~ $ONLY ]] && continue
   args=$full
   rounds=$rfull
   [ $QUICK -eq 1 ] && { args=$quick; rounds=$rquick; }

@@ -107,18 +107,23 @@ bool Download(const Target& t, uint64_t length, std::string* error) {
   return true;
 }
 
-bool EchoOnce(const Target& t, uint64_t size, std::string* error) {
-  Fd fd = OpenThrough(t, error);
-  if (!fd.valid()) return false;
-  uint64_t seed = NextSeed();
+// The request and its `size` pattern bytes, in one send.
+bool SendShortRequest(int fd, Mode mode, uint64_t size, uint64_t seed) {
   std::vector<uint8_t> out(Request::kSize + size);
   Request req;
-  req.mode = Mode::kEcho;
+  req.mode = mode;
   req.length = size;
   req.seed = seed;
   req.Encode(out.data());
   PatternStream(seed).Fill(out.data() + Request::kSize, size);
-  if (!SendAll(fd.get(), out.data(), out.size())) {
+  return SendAll(fd, out.data(), out.size());
+}
+
+bool EchoOnce(const Target& t, uint64_t size, std::string* error) {
+  Fd fd = OpenThrough(t, error);
+  if (!fd.valid()) return false;
+  uint64_t seed = NextSeed();
+  if (!SendShortRequest(fd.get(), Mode::kEcho, size, seed)) {
     *error = "echo: send failed";
     return false;
   }
@@ -132,6 +137,27 @@ bool EchoOnce(const Target& t, uint64_t size, std::string* error) {
     *error = "echo: wrong byte at " + std::to_string(expect.mismatch());
     return false;
   }
+  return true;
+}
+
+bool HalfCloseOnce(const Target& t, uint64_t size, std::string* error) {
+  Fd fd = OpenThrough(t, error);
+  if (!fd.valid()) return false;
+  if (!SendShortRequest(fd.get(), Mode::kHalfClose, size, NextSeed())) {
+    *error = "half-close: send failed";
+    return false;
+  }
+  ::shutdown(fd.get(), SHUT_WR);
+  uint8_t answer[kHalfCloseAnswerSize];
+  if (!RecvAll(fd.get(), answer, sizeof(answer))) {
+    *error = "half-close: no answer after the end of the request";
+    return false;
+  }
+  if (GetLe64(answer) != size) {
+    *error = "half-close: the sink got the request wrong";
+    return false;
+  }
+  // Closed as soon as the answer is in, as a request/response client does.
   return true;
 }
 
@@ -217,6 +243,23 @@ Outcome RunSequential(const Target& target, int count, uint64_t size) {
   }
   o.seconds = Since(t0);
   o.bytes = 2 * size * o.connections;
+  return o;
+}
+
+Outcome RunHalfClosed(const Target& target, int count, uint64_t size) {
+  Outcome o;
+  auto t0 = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    std::string e;
+    if (!HalfCloseOnce(target, size, &e)) {
+      o.ok = false;
+      o.error = "connection " + std::to_string(i + 1) + ": " + e;
+      break;
+    }
+    ++o.connections;
+  }
+  o.seconds = Since(t0);
+  o.bytes = (size + kHalfCloseAnswerSize) * o.connections;
   return o;
 }
 

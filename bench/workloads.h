@@ -34,6 +34,10 @@ enum class Direction { kUp, kDown, kMixed };
 Outcome RunStreams(const Target& target, Direction direction, int streams, uint64_t bytes);
 // `count` connections one after another: connect, `size` bytes each way, close.
 Outcome RunSequential(const Target& target, int count, uint64_t size);
+// `count` connections one after another: connect, `size` bytes, shut down
+// the sending side, wait for the destination's 8-byte answer to the end of
+// the stream, close.
+Outcome RunHalfClosed(const Target& target, int count, uint64_t size);
 // `count` connections started together, each as in RunSequential.
 Outcome RunBurst(const Target& target, int count, uint64_t size);
 // Opens `count` connections, each confirmed end to end, and keeps them open

@@ -1,6 +1,8 @@
 // The local SOCKS server's request reader (SOCKS 4, 4a and 5) on any bytes
 // from a local client: it names a destination or refuses, never reads past
-// the request, and a request it takes names a host.
+// the request, and a request it takes names a host. The accept thread's
+// early answer to a SOCKS 5 greeting changes nothing: the same outcome, the
+// same bytes left and the same bytes sent back.
 
 #include <string>
 
@@ -48,6 +50,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (request.version) {
     SendSocksFailure(*client.socket(), request.version);
   }
-  client.Drain();
+  const std::string sent = client.Drain();
+
+  fuzz::FakePeer early;
+  early.SendAndEnd(data, size);
+  const bool greeted = AnswerSocks5GreetingAtOnce(*early.socket());
+  FUZZ_CHECK(!greeted || (size >= 3 && data[0] == 5));
+  IKwSocksRequest again;
+  const bool okAgain = ReadSocksRequest(*early.socket(), again, 10000, greeted);
+  FUZZ_CHECK(okAgain == ok && again.version == request.version);
+  FUZZ_CHECK(!ok || (again.host == request.host && again.port == request.port));
+  FUZZ_CHECK(Unread(*early.socket()) == rest);
+  if (okAgain) {
+    const std::string_view reply = SocksSuccessReply(again.version);
+    SendAll(*early.socket(), reply.data(), reply.size());
+  } else if (again.version) {
+    SendSocksFailure(*early.socket(), again.version);
+  }
+  FUZZ_CHECK(early.Drain() == sent);
   return 0;
 }

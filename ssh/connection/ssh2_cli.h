@@ -140,6 +140,11 @@ class IKwSSH_v2_CLI : public IKwSSH_v2_TransportLayer {
   virtual void OnChannelRequest(const uint8_t* payload, int32_t length);
   // The banner text, already cleaned; the default sends event 551.
   virtual void OnBanner(const char16_t* text);
+  // The gateway confirmed a channel we opened (its numbers and window are
+  // stored): called on the session thread while the channel still counts
+  // as waiting, so its own thread has not begun to relay. The default does
+  // nothing.
+  virtual void OnChannelConfirmed(IKwSsh2Channel& channel) { (void)channel; }
 
   // --- the handshake's steps after the identification lines ---
   // The first key exchange.

@@ -220,6 +220,7 @@ void IKwSSH_v2_CLI::OnChannelMessage(const uint8_t* payload, int32_t length) {
         // the gateway's next packet, which may already carry the
         // destination's first bytes.
         channel->SendOpenReply();
+        OnChannelConfirmed(*channel);
         channel->ClearPeerState(kPeerWaitingForConfirmation);
       } else {
         // A second confirmation: the channel can no longer be trusted.

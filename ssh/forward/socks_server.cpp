@@ -1,5 +1,7 @@
 #include "ssh/forward/socks_server.h"
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -74,8 +76,30 @@ void SendSocksFailure(SharedSocket& client, int version) {
   if (version == 5) SendAll(client, v5, sizeof(v5), Deadline::AfterMs(kSocksReadTimeoutMs));
 }
 
-bool ReadSocksRequest(SharedSocket& client, IKwSocksRequest& request, int64_t readTimeoutMs) {
+bool AnswerSocks5GreetingAtOnce(SharedSocket& client) {
+  // Version, method count and up to 255 methods.
+  uint8_t greeting[2 + 255];
+  ssize_t n = ::recv(client.fd(), greeting, sizeof(greeting), MSG_PEEK | MSG_DONTWAIT);
+  if (n < 2 || greeting[0] != 5 || greeting[1] == 0 || n < 2 + greeting[1]) return false;
+  const size_t length = 2u + greeting[1];
+  if (!std::memchr(greeting + 2, kSocks5NoAuthentication, greeting[1])) return false;
+  const uint8_t choice[2] = {5, kSocks5NoAuthentication};
+  // A fresh connection's empty send buffer takes the two bytes at once.
+  ssize_t sent = ::send(client.fd(), choice, sizeof(choice), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (sent <= 0) return false;
+  if (sent < ssize_t(sizeof(choice)) &&
+      !SendAll(client, choice + sent, sizeof(choice) - size_t(sent), Deadline::AfterMs(kSocksReadTimeoutMs)).ok())
+    return false;
+  return ::recv(client.fd(), greeting, length, MSG_DONTWAIT) == ssize_t(length);
+}
+
+bool ReadSocksRequest(SharedSocket& client, IKwSocksRequest& request, int64_t readTimeoutMs,
+                      bool greetingAnswered) {
   request = IKwSocksRequest();
+  if (greetingAnswered) {
+    request.version = 5;
+    return ReadSocks5Connect(client, request, readTimeoutMs);
+  }
   uint8_t version = 0;
   if (!ReceiveExactly(client, &version, 1, Deadline::AfterMs(readTimeoutMs)).ok()) return false;
   if (version == 4) {
@@ -120,6 +144,10 @@ bool ReadSocks5Request(SharedSocket& client, IKwSocksRequest& request, int64_t r
     const uint8_t choice[2] = {5, noAuthentication ? kSocks5NoAuthentication : kSocks5NoAcceptableMethod};
     if (!SendAll(client, choice, sizeof(choice), replyDeadline).ok() || !noAuthentication) return false;
   }
+  return ReadSocks5Connect(client, request, readTimeoutMs);
+}
+
+bool ReadSocks5Connect(SharedSocket& client, IKwSocksRequest& request, int64_t readTimeoutMs) {
   RequestReader r(client, readTimeoutMs);
   if (!r.Need(5) || r[0] != 5 || r[1] != kSocks5Connect) return false;
   uint32_t portAt = 0;

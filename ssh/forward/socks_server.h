@@ -28,8 +28,22 @@ struct IKwSocksRequest {
 std::string_view SocksSuccessReply(int version);
 void SendSocksFailure(SharedSocket& client, int version);
 
-bool ReadSocksRequest(SharedSocket& client, IKwSocksRequest& request, int64_t readTimeoutMs = kSocksReadTimeoutMs);
+// Without waiting: when a whole SOCKS 5 greeting offering "no
+// authentication" has arrived, takes it and answers it (true). Otherwise
+// (nothing yet, part of one, another version, no acceptable method)
+// nothing is read or sent and ReadSocksRequest does it all. The accept
+// thread uses it, so the client's next step overlaps the hand-over to the
+// connection's thread.
+bool AnswerSocks5GreetingAtOnce(SharedSocket& client);
+
+// `greetingAnswered`: AnswerSocks5GreetingAtOnce took the greeting; only
+// the SOCKS 5 request follows.
+bool ReadSocksRequest(SharedSocket& client, IKwSocksRequest& request, int64_t readTimeoutMs = kSocksReadTimeoutMs,
+                      bool greetingAnswered = false);
 bool ReadSocks4Request(SharedSocket& client, IKwSocksRequest& request, int64_t readTimeoutMs);
+// After the version byte: the greeting, our choice, then the request.
 bool ReadSocks5Request(SharedSocket& client, IKwSocksRequest& request, int64_t readTimeoutMs);
+// The request after the greeting: {5, CONNECT, 0, address type, ...}.
+bool ReadSocks5Connect(SharedSocket& client, IKwSocksRequest& request, int64_t readTimeoutMs);
 
 }  // namespace qvn

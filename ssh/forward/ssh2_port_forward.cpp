@@ -323,10 +323,27 @@ void IKwSSH_v2_PortForward::AcceptConnections(IKwListenerNode& listener) {
         client->Shutdown();
         continue;
       }
+      // A fixed destination is asked for at once: the gateway's round trip
+      // then overlaps the hand-over to the connection's thread. A SOCKS 5
+      // greeting that is there already is answered at once for the same
+      // reason; the rest of SOCKS may wait, so it is left to that thread.
+      ConnectionStart start = ConnectionStart::kNew;
+      if (!target.dynamic) {
+        if (!OpenForClient(*channel, target, target.host, target.port, peer)) {
+          channel->SetState(kChannelFailed | kChannelClosedByUs);
+          channels.RemoveChannel(channel->localId);
+          client->Shutdown();
+          continue;
+        }
+        start = ConnectionStart::kOpened;
+      } else if (AnswerSocks5GreetingAtOnce(*client)) {
+        start = ConnectionStart::kSocksGreeted;
+      }
       std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
       // The connection's own thread: a slow SOCKS client never holds up the
       // listener or the other connections.
-      if (!RunOnConnectionThread([self, channel, target, peer] { self->ServeConnection(channel, target, peer); })) {
+      if (!RunOnConnectionThread(
+              [self, channel, target, peer, start] { self->ServeConnection(channel, target, peer, start); })) {
         channels.RemoveChannel(channel->localId);
         client->Shutdown();
         continue;
@@ -487,11 +504,20 @@ void IKwSSH_v2_PortForward::JoinConnectionThreads() {
 
 // ------------------------------------------------------- connections
 
+bool IKwSSH_v2_PortForward::OpenForClient(IKwSsh2Channel& channel, const IKwForwardTarget& target,
+                                          const std::string& host, uint32_t port, sockaddr_in peer) {
+  if (Stopping()) return false;
+  const std::string originator = FormatIPv4Address(peer.sin_addr.s_addr);
+  const uint32_t originatorPort = ntohs(peer.sin_port);
+  return target.preset ? OpenPresetDirectTcpip(channel, port, originator.c_str(), originatorPort)
+                       : OpenDirectTcpip(channel, host.c_str(), port, originator.c_str(), originatorPort);
+}
+
 void IKwSSH_v2_PortForward::ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target,
-                                            sockaddr_in peer) {
+                                            sockaddr_in peer, ConnectionStart start) {
   bool counted = false;
   try {
-    ServeAcceptedConnection(channel, target, peer, counted);
+    ServeAcceptedConnection(channel, target, peer, start, counted);
   } catch (...) {
     // Out of memory (or a callback that threw): this connection ends, the
     // session and the other connections go on.
@@ -502,16 +528,13 @@ void IKwSSH_v2_PortForward::ServeConnection(std::shared_ptr<IKwSsh2Channel> chan
 
 void IKwSSH_v2_PortForward::ServeAcceptedConnection(const std::shared_ptr<IKwSsh2Channel>& channel,
                                                     const IKwForwardTarget& target, sockaddr_in peer,
-                                                    bool& counted) {
+                                                    ConnectionStart start, bool& counted) {
   SharedSocket& client = *channel->localSocket;
   IKwConnectionParams* params = ConnectionParams();
-  std::string host = target.host;
-  uint32_t port = target.port;
   int socksVersion = 0;
-  bool sent = false;
-  if (target.dynamic) {
+  if (start != ConnectionStart::kOpened) {
     IKwSocksRequest request;
-    bool ok = ReadSocksRequest(client, request);
+    bool ok = ReadSocksRequest(client, request, kSocksReadTimeoutMs, start == ConnectionStart::kSocksGreeted);
     socksVersion = request.version;
     if (!ok) {
       SendSocksFailure(client, socksVersion);
@@ -519,24 +542,16 @@ void IKwSSH_v2_PortForward::ServeAcceptedConnection(const std::shared_ptr<IKwSsh
       client.Shutdown();
       return;
     }
-    host = request.host;
-    port = request.port;
     // The session thread sends the success reply when the gateway confirms:
     // at once, and ahead of whatever the destination says first.
     channel->ExpectOpenReply(SocksSuccessReply(socksVersion));
-  }
-  const std::string originator = FormatIPv4Address(peer.sin_addr.s_addr);
-  const uint32_t originatorPort = ntohs(peer.sin_port);
-  if (!Stopping()) {
-    sent = target.preset ? OpenPresetDirectTcpip(*channel, port, originator.c_str(), originatorPort)
-                         : OpenDirectTcpip(*channel, host.c_str(), port, originator.c_str(), originatorPort);
-  }
-  if (!sent) {
-    channel->SetState(kChannelFailed | kChannelClosedByUs);
-    channels.RemoveChannel(channel->localId);
-    if (channel->ClaimOpenReply()) SendSocksFailure(client, socksVersion);
-    client.Shutdown();
-    return;
+    if (!OpenForClient(*channel, target, request.host, request.port, peer)) {
+      channel->SetState(kChannelFailed | kChannelClosedByUs);
+      channels.RemoveChannel(channel->localId);
+      if (channel->ClaimOpenReply()) SendSocksFailure(client, socksVersion);
+      client.Shutdown();
+      return;
+    }
   }
   // The gateway's answer, or Stop.
   for (;;) {
@@ -560,6 +575,31 @@ void IKwSSH_v2_PortForward::ServeAcceptedConnection(const std::shared_ptr<IKwSsh
   Relay(*channel);
   counted = false;
   PostCount(params, kCountLocalEnded);
+}
+
+void IKwSSH_v2_PortForward::OnChannelConfirmed(IKwSsh2Channel& channel) {
+  // One read that never blocks, within the window; the relay goes on from
+  // there (it sees the end of the stream again and sends no second EOF).
+  if (!channel.localSocket || (channel.State() & kChannelClosedByUs) || (Flags() & kSsh2KexRunning)) return;
+  const uint32_t limit = ChannelDataLimit(channel);
+  uint8_t* data = limit > 0 ? PrepareChannelData(channel, limit) : nullptr;
+  if (!data) return;
+  const int fd = channel.localSocket->fd();
+  const ssize_t got = ::recv(fd, data, limit, MSG_DONTWAIT);
+  if (got < 0) return;
+  uint8_t next = 0;
+  const bool end = got == 0 || (uint32_t(got) < limit && ::recv(fd, &next, 1, MSG_DONTWAIT | MSG_PEEK) == 0);
+  if (got == 0) {
+    SendChannelEof(channel);
+    return;
+  }
+  if (channel.keepAlive) channel.keepAlive->outgoingTraffic.fetch_add(1, std::memory_order_relaxed);
+  // Data and its end together in one segment: the gateway reads both at once.
+  auto gateway = Socket();
+  const int one = 1, zero = 0;
+  if (end && gateway) ::setsockopt(gateway->fd(), IPPROTO_TCP, TCP_CORK, &one, sizeof(one));
+  if (SendPreparedChannelData(channel, uint32_t(got)) && end) SendChannelEof(channel);
+  if (end && gateway) ::setsockopt(gateway->fd(), IPPROTO_TCP, TCP_CORK, &zero, sizeof(zero));
 }
 
 void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {

@@ -17,7 +17,11 @@
 // Threads: one accept thread per listener and one thread per accepted
 // connection, which negotiates SOCKS (dynamic mappings), opens the channel,
 // waits for the gateway's answer and then relays both directions; the
-// keep-alive thread when set. A connection's thread, once its connection
+// keep-alive thread when set. So that a short exchange waits for no thread
+// to wake up, the accept thread itself sends the open of a fixed
+// destination and answers a SOCKS 5 greeting that is already there, and the
+// session thread sends what the client has sent by the time the gateway
+// confirms. A connection's thread, once its connection
 // has ended, waits a moment for the next accepted connection before it
 // ends (a few at a time), so a client that connects again and again does
 // not pay for a thread start and end each time. Each thread co-owns the
@@ -91,6 +95,10 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   // After a re-key, channel threads held back by it go on.
   bool RunKeyExchange(const uint8_t* payload, int32_t length) override;
   void OnChannelOpen(const uint8_t* payload, int32_t length) override;
+  // Sends what the local client has sent already (often its whole request
+  // and its end), so a short exchange does not wait for the connection's
+  // thread to wake up.
+  void OnChannelConfirmed(IKwSsh2Channel& channel) override;
 
  private:
   friend struct ForwardedConnection;
@@ -99,10 +107,17 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   // warning, and the session goes on.
   void AcceptLoop(std::shared_ptr<IKwListenerNode> listener);
   void AcceptConnections(IKwListenerNode& listener);
-  void ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target, sockaddr_in peer);
+  // The channel open toward host:port (the target's own for a fixed
+  // destination) for the client at `peer`; false when not sent.
+  bool OpenForClient(IKwSsh2Channel& channel, const IKwForwardTarget& target, const std::string& host, uint32_t port,
+                     sockaddr_in peer);
+  // What the accept thread did already for an accepted connection.
+  enum class ConnectionStart { kNew, kOpened, kSocksGreeted };
+  void ServeConnection(std::shared_ptr<IKwSsh2Channel> channel, const IKwForwardTarget& target, sockaddr_in peer,
+                       ConnectionStart start);
   // `counted` is true while the connection counts as started.
   void ServeAcceptedConnection(const std::shared_ptr<IKwSsh2Channel>& channel, const IKwForwardTarget& target,
-                               sockaddr_in peer, bool& counted);
+                               sockaddr_in peer, ConnectionStart start, bool& counted);
   void ServeRemoteConnection(std::shared_ptr<IKwSsh2Channel> channel, std::string host, uint32_t port);
   void ServeGatewayConnection(const std::shared_ptr<IKwSsh2Channel>& channel, const std::string& host, uint32_t port,
                               bool& confirmed, bool& counted);

@@ -109,7 +109,7 @@ TEST(BenchProtocolTest, RequestRoundTripAndRefusals) {
   std::copy(b, b + sizeof(b), bad);
   bad[0] = 'X';
   EXPECT_FALSE(back.Decode(bad));
-  for (uint32_t mode : {0u, 5u, 0xFFFFFFFFu}) {
+  for (uint32_t mode : {0u, 6u, 0xFFFFFFFFu}) {
     std::copy(b, b + sizeof(b), bad);
     PutLe32(bad + 4, mode);
     EXPECT_FALSE(back.Decode(bad)) << mode;

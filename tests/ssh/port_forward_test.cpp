@@ -124,6 +124,48 @@ TEST(PortForward, StaticMappingCarriesBothDirectionsAndHalfCloses) {
   EXPECT_EQ(rig.CountEvents(kEventChannelClosed, 0), 1);
 }
 
+// What the client sent before the gateway confirmed the channel, and its
+// end, follow the confirmation in order, each byte once, whoever of the
+// engine's threads sends which part; a window smaller than what waits holds
+// back the rest until the gateway adjusts it.
+TEST(PortForward, DataAndEndSentBeforeTheConfirmationFollowInOrder) {
+  struct Case {
+    size_t bytes;
+    uint32_t window;
+  };
+  const Case cases[] = {{10, 0x200000}, {100000, 0x200000}, {100000, 5000}, {3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytes << " bytes, window " << c.window);
+    ForwardRig rig;
+    AddStatic(rig, "h", 1);
+    ASSERT_TRUE(rig.Start());
+    auto client = ConnectLocal(rig.Port(0));
+    const std::string early = PatternBytes(c.bytes, 13);
+    ASSERT_TRUE(SendBytes(*client, early));
+    shutdown(client->fd(), SHUT_WR);
+    auto m = rig.gateway->Next({90});
+    ASSERT_TRUE(m);
+    auto open = ParseOpen(*m);
+    ASSERT_TRUE(open);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the bytes and the end arrive first
+    ASSERT_TRUE(rig.gateway->Send(Msg(91, {U32(open->sender), U32(11), U32(c.window), U32(0x8000)})));
+    if (c.window < c.bytes) {
+      DataSeen first = GatewayReads(rig, c.window, false);
+      EXPECT_EQ(first.bytes, early.substr(0, c.window));
+      EXPECT_FALSE(first.eof);
+      ASSERT_TRUE(rig.gateway->Send(Msg(93, {U32(open->sender), U32(0x100000)})));
+      DataSeen rest = GatewayReads(rig, c.bytes - c.window, false);
+      EXPECT_EQ(first.bytes + rest.bytes, early);
+    } else {
+      DataSeen seen = GatewayReads(rig, c.bytes, false);
+      EXPECT_EQ(seen.bytes, early);
+    }
+    auto end = rig.gateway->Next({94, 96});
+    ASSERT_TRUE(end);
+    EXPECT_EQ((*end)[0], 96) << "bytes after the end";
+  }
+}
+
 // The remote window and maximum packet as the gateway gives them: unsigned
 // 32-bit windows never stall, tiny packets still make progress, and every
 // chunk respects both limits.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,18 @@ struct KeyHome {
   }
 };
 
+// An sshd that lets the current user in with the home's key `name` only,
+// and the profile for it.
+std::unique_ptr<SshdPeer> StartKeySshd(KeyHome& home, const std::string& name) {
+  SshdOptions o = SshdOptions::WithLegacyAlgorithms();
+  o.config["PasswordAuthentication"] = "no";
+  auto sshd = std::make_unique<SshdPeer>(o);
+  std::ofstream(sshd->AuthorizedKeysFile(), std::ios::app) << home.PublicLine(name);
+  EXPECT_TRUE(sshd->Start()) << sshd->Log();
+  home.WriteProfile(CurrentUserName(), sshd->port(), "publickey", "");
+  return sshd;
+}
+
 bool HasLine(const Lines& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -65,12 +78,8 @@ TEST(QvnSessionAuth, LogsInWithRsaAndDsaKeysPlainAndEncrypted) {
     KeyHome home;
     std::string name = "id_" + c.type;
     home.MakeKey(name, c.type, c.passphrase);
-    SshdOptions o = SshdOptions::WithLegacyAlgorithms();
-    o.config["PasswordAuthentication"] = "no";
-    SshdPeer sshd(o);
-    std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << home.PublicLine(name);
-    ASSERT_TRUE(sshd.Start()) << sshd.Log();
-    home.WriteProfile(CurrentUserName(), sshd.port(), "publickey", "");
+    auto started = StartKeySshd(home, name);
+    SshdPeer& sshd = *started;
     ToolProcess tool;
     ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.home.path(), "--yes", "p"}));
     if (!c.passphrase.empty()) {
@@ -92,12 +101,7 @@ TEST(QvnSessionAuth, LogsInWithRsaAndDsaKeysPlainAndEncrypted) {
 TEST(QvnSessionAuth, EndOfInputAtThePassPhraseCancelsThatKey) {
   KeyHome home;
   home.MakeKey("id_rsa", "rsa", "never typed");
-  SshdOptions o = SshdOptions::WithLegacyAlgorithms();
-  o.config["PasswordAuthentication"] = "no";
-  SshdPeer sshd(o);
-  std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << home.PublicLine("id_rsa");
-  ASSERT_TRUE(sshd.Start()) << sshd.Log();
-  home.WriteProfile(CurrentUserName(), sshd.port(), "publickey", "");
+  auto sshd = StartKeySshd(home, "id_rsa");
   ToolProcess tool;
   ASSERT_TRUE(tool.Start({QvnSessionPath(), "--home", home.home.path(), "--yes", "p"}));
   ASSERT_TRUE(tool.WaitForStderr("[Private Key | SSH2]")) << tool.Stderr();
@@ -113,12 +117,7 @@ TEST(QvnSessionAuth, EndOfInputAtThePassPhraseCancelsThatKey) {
 TEST(QvnSessionAuth, MistypedPassPhraseIsAskedAgain) {
   KeyHome home;
   home.MakeKey("id_rsa", "rsa", "right phrase");
-  SshdOptions o = SshdOptions::WithLegacyAlgorithms();
-  o.config["PasswordAuthentication"] = "no";
-  SshdPeer sshd(o);
-  std::ofstream(sshd.AuthorizedKeysFile(), std::ios::app) << home.PublicLine("id_rsa");
-  ASSERT_TRUE(sshd.Start()) << sshd.Log();
-  home.WriteProfile(CurrentUserName(), sshd.port(), "publickey", "");
+  auto sshd = StartKeySshd(home, "id_rsa");
   {
     SCOPED_TRACE("then the right one");
     ToolProcess tool;

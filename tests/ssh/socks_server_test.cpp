@@ -64,21 +64,48 @@ TEST(SocksServer, RequestsGiveTheirDestinationOrFail) {
       {"5 other version in the request", B({5, 1, 0, 4, 1, 0, 1, 1, 2, 3, 4, 0, 80}), false, "", 0, 5, B({5, 0})},
       {"unknown version", B({6, 1}), false, "", 0, 0, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Pair p;
-    std::thread writer([&] { SendAll(*p.client, c.request.data(), c.request.size(), Deadline::AfterMs(5000)); });
-    IKwSocksRequest request;
-    bool ok = ReadSocksRequest(*p.server, request, 2000);
-    writer.join();
-    EXPECT_EQ(ok, c.ok);
-    EXPECT_EQ(request.version, c.version);
-    if (c.ok) {
-      EXPECT_EQ(request.host, c.host);
-      EXPECT_EQ(request.port, c.port);
+  // Each request read as it comes, and read after the accept thread's
+  // look at what is there already (which may answer a SOCKS 5 greeting):
+  // the same outcome and the same bytes to the client either way.
+  for (bool early : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (early ? ", all there at accept" : ""));
+      Pair p;
+      bool greeted = false;
+      std::thread writer;
+      if (early) {
+        ASSERT_TRUE(SendAll(*p.client, c.request.data(), c.request.size(), Deadline::AfterMs(5000)).ok());
+        greeted = AnswerSocks5GreetingAtOnce(*p.server);
+      } else {
+        writer = std::thread([&] { SendAll(*p.client, c.request.data(), c.request.size(), Deadline::AfterMs(5000)); });
+      }
+      IKwSocksRequest request;
+      bool ok = ReadSocksRequest(*p.server, request, 2000, greeted);
+      if (writer.joinable()) writer.join();
+      EXPECT_EQ(ok, c.ok);
+      EXPECT_EQ(request.version, c.version);
+      if (c.ok) {
+        EXPECT_EQ(request.host, c.host);
+        EXPECT_EQ(request.port, c.port);
+      }
+      shutdown(p.server->fd(), SHUT_WR);
+      EXPECT_EQ(ReadBytes(*p.client, 64, 2000), c.serverSends);
     }
-    shutdown(p.server->fd(), SHUT_WR);
-    EXPECT_EQ(ReadBytes(*p.client, 64, 2000), c.serverSends);
+  }
+  // Nothing there yet, or only part of a greeting: nothing is taken, and
+  // the reader later gets all of it.
+  const std::string connect = B({5, 1, 0, 1, 10, 0, 0, 1, 0, 22});
+  const std::pair<std::string, std::string> splits[] = {
+      {"", B({5, 1, 0}) + connect}, {B({5}), B({1, 0}) + connect}, {B({5, 3, 0, 1}), B({2}) + connect}};
+  for (const auto& [first, rest] : splits) {
+    SCOPED_TRACE(first.size());
+    Pair p;
+    ASSERT_TRUE(first.empty() || SendBytes(*p.client, first));
+    EXPECT_FALSE(AnswerSocks5GreetingAtOnce(*p.server));
+    ASSERT_TRUE(SendBytes(*p.client, rest));
+    IKwSocksRequest request;
+    EXPECT_TRUE(ReadSocksRequest(*p.server, request, 2000));
+    EXPECT_EQ(request.host, "10.0.0.1");
   }
 }
 
