@@ -6,8 +6,9 @@
 #include "app/dialog_ends.h"
 #include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
-#include "app/app_images.h"
+#include "app/model/main_commands.h"
 #include "ui/button_row.h"
+#include "ui/resource_images.h"
 #include "ui/system_metrics.h"
 #include "ui/wx_text.h"
 
@@ -35,7 +36,7 @@ constexpr int kButtonIds[] = {kOkId};
 CAboutDlg::CAboutDlg(wxWindow* owner)
     : wxDialog(owner, wxID_ANY, ToWxString(u"About"), wxDefaultPosition, wxSize(460, 300),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  SetIcons(WindowIcons());
+  SetIcons(LoadIconBundle(kWindowIcon));
   text_ = new wxTextCtrl(this, kAboutTextId, ToWxString(kAboutText), wxDefaultPosition, wxDefaultSize,
                          wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL | wxBORDER_SUNKEN);
   auto* ok = new wxButton(this, kOkId, ToWxString(StringResource(kOkId).c_str()));

@@ -5,7 +5,6 @@
 
 #include <wx/button.h>
 
-#include "app/app_images.h"
 #include "app/editor_images.h"
 #include "app/model/address_book_commands.h"
 #include "app/model/app_context.h"
@@ -18,6 +17,7 @@
 #include "platform/message_box_flags.h"
 #include "ui/button_row.h"
 #include "ui/folder_tree.h"
+#include "ui/resource_images.h"
 #include "ui/static_toolbar.h"
 #include "ui/system_metrics.h"
 #include "ui/window_placement.h"
@@ -88,7 +88,7 @@ CAddrBookDlg::~CAddrBookDlg() {
 }
 
 void CAddrBookDlg::OnInitDialog() {
-  SetIcons(WindowIcons());
+  SetIcons(LoadIconBundle(kWindowIcon));
   if (GetParent()) SetTitle(GetParent()->GetLabel());
   SetSize(300, 400);
   CenterWindowOnParent(this);

@@ -3,8 +3,8 @@
 #include <wx/propgrid/editors.h>
 #include <wx/propgrid/propgrid.h>
 
-#include "app/app_images.h"
 #include "app/model/options_exchange.h"
+#include "ui/resource_images.h"
 
 namespace qvn {
 
@@ -19,7 +19,8 @@ class HomeFolderEditor : public wxPGTextCtrlEditor {
   wxPGWindowList CreateControls(wxPropertyGrid* grid, wxPGProperty* property, const wxPoint& pos,
                                 const wxSize& size) const override {
     auto* buttons = new wxPGMultiButton(grid, size);
-    for (int id : {kBrowseHomeFolderButton, kShowHomeFolderButton}) buttons->Add(AppBitmap(id, 14), id);
+    for (int id : {kBrowseHomeFolderButton, kShowHomeFolderButton})
+      buttons->Add(LoadBitmapResource(uint32_t(id)), id);
     wxPGWindowList windows = wxPGTextCtrlEditor::CreateControls(grid, property, pos, buttons->GetPrimarySize());
     buttons->Finalize(grid, pos);
     windows.SetSecondary(buttons);

@@ -10,11 +10,12 @@
 #include "app/dialog_ends.h"
 #include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
-#include "app/app_images.h"
+#include "app/model/main_commands.h"
 #include "foundation/wait_cursor.h"
 #include "platform/message_box.h"
 #include "platform/message_box_flags.h"
 #include "ui/button_row.h"
+#include "ui/resource_images.h"
 #include "ui/show_message_box.h"
 #include "ui/system_metrics.h"
 #include "ui/wx_text.h"
@@ -41,7 +42,7 @@ std::u16string Cell(const KnownHostRow& row, int column) {
 CSSHKnownHostsDlg::CSSHKnownHostsDlg(wxWindow* owner)
     : wxDialog(owner, wxID_ANY, ToWxString(u"SSH Known Hosts"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
-  SetIcons(WindowIcons());
+  SetIcons(LoadIconBundle(kWindowIcon));
   list_ = new wxListCtrl(this, kKnownHostsListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN);
   for (int c = 0; c < 4; ++c) list_->AppendColumn(ToWxString(kColumns[c]), wxLIST_FORMAT_LEFT);
   save_ = new wxButton(this, kSaveId, ToWxString(u"Save"));

@@ -12,7 +12,7 @@
 #include "app/dialog_ends.h"
 #include "app/dialog_placement.h"
 #include "app/model/text_convert.h"
-#include "app/app_images.h"
+#include "app/model/main_commands.h"
 #include "foundation/wide_string.h"
 #include "platform/code_page.h"
 #include "platform/message_box.h"
@@ -20,6 +20,7 @@
 #include "ui/button_row.h"
 #include "ui/file_dialogs.h"
 #include "ui/msg_box.h"
+#include "ui/resource_images.h"
 #include "ui/show_message_box.h"
 #include "ui/static_toolbar.h"
 #include "ui/system_metrics.h"
@@ -80,16 +81,17 @@ CLoginAgentDlg::CLoginAgentDlg(wxWindow* owner, AppContext& app)
       app_(app),
       session_(app.agent.Keys(), app.LoginAgentEnabled()) {
   chooseKeyFiles = ChooseKeyFilesWithDialog;
-  SetIcons(WindowIcons());
+  SetIcons(LoadIconBundle(kWindowIcon));
 
   toolBar_ = new IKwStaticToolBar(this, wxID_ANY, wxAUI_TB_HORZ_LAYOUT | wxAUI_TB_TEXT);
   toolBar_->SetName(wxT("Menu"));
   toolBar_->SetToolBitmapSize(wxSize(16, 16));
-  toolBar_->AddTool(kLoginAgentSwitchId, ToWxString(u"Enable/Disable Login Agent"), AppBitmap(kLoginAgentSwitchId),
-                    wxEmptyString, wxITEM_CHECK);
+  toolBar_->AddTool(kLoginAgentSwitchId, ToWxString(u"Enable/Disable Login Agent"),
+                    LoadBitmapResource(kLoginAgentSwitchId), wxEmptyString, wxITEM_CHECK);
   toolBar_->AddSeparator();
   for (int id : {kAddAgentKeysId, kRemoveSelectedEntriesId, kRemoveAllEntriesId})
-    toolBar_->AddTool(id, ToWxString(StringResource(id).c_str()), AppBitmap(id), wxEmptyString, wxITEM_NORMAL);
+    toolBar_->AddTool(id, ToWxString(StringResource(id).c_str()), LoadBitmapResource(uint32_t(id)), wxEmptyString,
+                      wxITEM_NORMAL);
   toolBar_->Realize();
 
   list_ = new wxListCtrl(this, kLoginAgentListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxBORDER_SUNKEN);

@@ -5,26 +5,23 @@
 #include <cstdlib>
 
 #include <wx/accel.h>
-#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dcbuffer.h>
 #include <wx/dialog.h>
-#include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
-#include "app/app_images.h"
-#include "app/log_window.h"
-#include "app/menu_ids.h"
+#include "app/controller_menu.h"
 #include "app/model/app_context.h"
 #include "app/model/main_commands.h"
 #include "app/model/main_window_texts.h"
-#include "app/task_panel_view.h"
-#include "app/tool_strip.h"
-#include "app/tray_icon.h"
 #include "ui/list_view_columns.h"
-#include "ui/system_metrics.h"
+#include "ui/menu_builder.h"
+#include "ui/resource_images.h"
+#include "ui/static_toolbar.h"
+#include "ui/task_panel.h"
+#include "ui/tray_icon.h"
 #include "ui/wx_text.h"
 
 namespace qvn {
@@ -34,12 +31,9 @@ namespace {
 constexpr int kBridgeWakeId = 1;
 constexpr int kCloseRetryTimerId = 102;
 
-// The height of the port list's caption strip: 1.7 times a bold line.
-int CaptionHeight(const wxWindow* window) {
-  wxClientDC dc(const_cast<wxWindow*>(window));
-  dc.SetFont(window->GetFont().Bold());
-  return int(1.7 * dc.GetCharHeight());
-}
+// A tool's label: the menu text without its mnemonic (the keys of the
+// accelerator table stand in for it).
+wxString ToolLabel(const char16_t* text) { return wxStripMenuCodes(ToWxString(text)); }
 
 }  // namespace
 
@@ -56,10 +50,20 @@ MainFrame::MainFrame(AppContext& app, const DialogLaunchers& dialogs, const std:
       bridge_(SessionEventBridge::Create()),
       refreshTimer_(this, kRefreshTimerId),
       closeRetry_(this, kCloseRetryTimerId) {
-  SetIcons(WindowIcons());
+  SetIcons(LoadIconBundle(kWindowIcon));
   SetClientSize(ConvertDialogToPixels(wxSize(340, 275)));
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  CreateChildren();
+  CreateCommandBars();
+  CreateTaskPanel();
+  CreatePortList();
+  CreateTrayIcon();
+  const wxAcceleratorEntry keys[] = {
+      {wxACCEL_ALT, 'A', kCmdAddressBook}, {wxACCEL_ALT, 'D', kCmdDropRecentList},
+      {wxACCEL_NORMAL, WXK_F4, kCmdDropRecentList}, {wxACCEL_NORMAL, WXK_F7, kCmdStart},
+      {wxACCEL_SHIFT, WXK_F7, kCmdStop},          {wxACCEL_ALT, 'Q', kCmdStop},
+      {wxACCEL_NORMAL, WXK_F9, kCmdConnectionLog}, {wxACCEL_NORMAL, WXK_F10, kCmdFocusToolBar},
+  };
+  SetAcceleratorTable(wxAcceleratorTable(int(sizeof(keys) / sizeof(keys[0])), keys));
   BindEvents();
   controller_ = std::make_unique<MainController>(app_, *this, clock_, bridge_);
   controller_->SetStartupProfile(startupProfile);
@@ -77,62 +81,90 @@ MainFrame::~MainFrame() {
   }
   refreshTimer_.Stop();
   closeRetry_.Stop();
-  if (tray_) tray_->RemoveIcon();
   tray_.reset();
 }
 
-void MainFrame::CreateChildren() {
-  strip_ = new ToolStrip(this);
-  strip_->onPicked = [this](int32_t index) {
-    if (controller_) controller_->OnRecentSelected(index);
+// Address Book, the recent-profile box taking the free width, Start, Stop
+// (grayed until a session runs) and the Tools drop-down.
+void MainFrame::CreateCommandBars() {
+  toolBar_ = new IKwStaticToolBar(this, wxID_ANY, wxAUI_TB_HORZ_LAYOUT | wxAUI_TB_TEXT);
+  toolBar_->SetToolBitmapSize(wxSize(16, 16));
+  const auto addTool = [this](int32_t command, const char16_t* text) {
+    toolBar_->AddTool(command, ToolLabel(text), LoadBitmapResource(uint32_t(command)), ToolLabel(text));
   };
-  strip_->onTyped = [this](const std::u16string& text) {
-    if (controller_) controller_->OnRecentTextChanged(text);
-  };
-  strip_->onListClosed = [this] {
+  addTool(kCmdAddressBook, kAddressBookText);
+  profileBox_ = new wxComboBox(toolBar_, kRecentProfileBoxId, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                               nullptr, wxCB_DROPDOWN);
+  toolBar_->AddControl(profileBox_);
+  addTool(kCmdStart, kStartText);
+  addTool(kCmdStop, kStopText);
+  toolBar_->EnableTool(kCmdStop, false);
+  toolBar_->AddSeparator();
+  // A text button: the bar wants a bitmap for every tool, so it gets a clear
+  // one a pixel wide.
+  wxImage clear(1, 16);
+  clear.InitAlpha();
+  for (int y = 0; y < 16; ++y) clear.SetAlpha(0, y, 0);
+  toolBar_->AddTool(kToolsDropDownId, ToolLabel(kToolsText), wxBitmap(clear), ToolLabel(kToolsText));
+  toolBar_->SetToolDropDown(kToolsDropDownId, true);
+  toolBar_->SetStretchedControl(kRecentProfileBoxId);
+  toolBar_->Realize();
+  // The arrow opens the menu at once; a press on the button itself does so
+  // when it is released, as for the other tools.
+  toolBar_->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, [this](wxAuiToolBarEvent& e) {
+    if (!e.IsDropDownClicked()) return e.Skip();
+    ShowToolsMenu();
+  }, kToolsDropDownId);
+  BindProfileBox();
+}
+
+// The box's notifications: a pick from the list, typing, and the list
+// closed or the box left without a pick (the text then reverts to the
+// entry selected in the list).
+void MainFrame::BindProfileBox() {
+  profileBox_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& e) {
+    profilePicked_ = true;
+    if (controller_) controller_->OnRecentSelected(e.GetSelection());
+  });
+  profileBox_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+    if (!showingRecent_ && controller_) controller_->OnRecentTextChanged(ToU16String(profileBox_->GetValue()));
+  });
+  profileBox_->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent& e) {
+    profilePicked_ = false;
+    e.Skip();
+  });
+  profileBox_->Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent& e) {
+    if (!profilePicked_ && controller_) controller_->OnRecentEdited();
+    e.Skip();
+  });
+  profileBox_->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
     if (controller_) controller_->OnRecentEdited();
-  };
-  strip_->onTools = [this](wxButton* anchor) { ShowToolsMenu(anchor); };
+    e.Skip();
+  });
+}
 
-  panel_ = new TaskPanelView(this, kTaskPanelId, kTaskPanelInitialWidth);
-  panel_->onWidthDragged = [this] { RecalcLayout(); };
-  panel_->onItemRightClick = [this](int32_t itemId, const wxPoint& screen) {
-    if (controller_) PopupItems(controller_->TaskPanelMenu(itemId), screen);
-  };
+void MainFrame::CreateTaskPanel() {
+  taskPanel_ = new IKwTaskPanel(this, kTaskPanelId, wxPoint(0, 0), wxSize(kTaskPanelInitialWidth, 100));
+  for (int32_t icon : {kGroupIconConnected, kGroupIconIdle}) taskPanel_->SetImage(icon, LoadBitmapResource(uint32_t(icon)));
+}
 
-  list_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
-  auto* images = new wxImageList(16, 16, true, 2);
-  images->Add(PortRowBitmap(kPortImageListening));
-  images->Add(PortRowBitmap(kPortImageFailed));
-  list_->AssignImageList(images, wxIMAGE_LIST_SMALL);
-  list_->AppendColumn(ToWxString(kPortColumnTitle), wxLIST_FORMAT_LEFT, 80);
-  list_->AppendColumn(ToWxString(kDescriptionColumnTitle), wxLIST_FORMAT_LEFT, 180);
-  columns_ = std::make_unique<IKwListCtrlColumns>(*list_);
+void MainFrame::CreatePortList() {
+  portList_.Create(this);
+  portList_.LoadImageList();
+  wxListCtrl* list = portList_.list();
+  list->AppendColumn(ToWxString(kPortColumnTitle), wxLIST_FORMAT_LEFT, 80);
+  list->AppendColumn(ToWxString(kDescriptionColumnTitle), wxLIST_FORMAT_LEFT, 180);
+  columns_ = std::make_unique<IKwListCtrlColumns>(*list);
+}
 
-  // A desktop without a notification area gets no icon; hiding then
-  // iconizes the window instead.
-  if (wxTaskBarIcon::IsAvailable()) {
-    tray_ = std::make_unique<TrayIcon>(this, [this](std::vector<MenuItem>& items) {
-      GraySessionCommands(items, controller_ && controller_->HasSession());
-    });
-    tray_->SetIcon(AppIcon(kTrayIconIdle), ToWxString(kProductTitle));
-  }
-
-  const wxAcceleratorEntry keys[] = {
-      {wxACCEL_ALT, 'A', kCmdAddressBook}, {wxACCEL_ALT, 'D', kCmdDropRecentList},
-      {wxACCEL_NORMAL, WXK_F4, kCmdDropRecentList}, {wxACCEL_NORMAL, WXK_F7, kCmdStart},
-      {wxACCEL_SHIFT, WXK_F7, kCmdStop},          {wxACCEL_ALT, 'Q', kCmdStop},
-      {wxACCEL_NORMAL, WXK_F9, kCmdConnectionLog}, {wxACCEL_NORMAL, WXK_F10, kCmdFocusToolBar},
-  };
-  SetAcceleratorTable(wxAcceleratorTable(int(sizeof(keys) / sizeof(keys[0])), keys));
+void MainFrame::CreateTrayIcon() {
+  // A desktop without a notification area gets no icon, which is no error:
+  // hiding then iconizes the window instead.
+  tray_ = std::make_unique<IKwTrayIcon>();
+  tray_->Create(this, LoadIconResource(kTrayIconIdle), ToWxString(kProductTitle), kTrayMenuId, kCmdTrayRestore);
 }
 
 void MainFrame::BindEvents() {
-  Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& e) {
-    wxWindow* focus = FindFocus();
-    if (focus && wxGetTopLevelParent(focus) == this) lastFocus_ = focus;
-    e.Skip();
-  });
   Bind(wxEVT_PAINT, &MainFrame::OnPaint, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &MainFrame::OnCharHook, this);
@@ -143,20 +175,32 @@ void MainFrame::BindEvents() {
   });
   Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
     RememberNormalRect();
-    PlaceLog();
     e.Skip();
   });
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(CommandOfMenuId(e.GetId())); });
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
+  Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& e) {
+    // The log panel's controls report here too; they are a window of
+    // their own.
+    wxWindow* focus = FindFocus();
+    if (focus && wxGetTopLevelParent(focus) == this) lastFocus_ = focus;
+    e.Skip();
+  });
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
+    // Once the toolkit has given the focus back to the control that had it.
+    if (e.GetActive()) CallAfter([this] { MoveFocusOffGrayedBox(); });
+    e.Skip();
+  });
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(int32_t(WxIdToMenuCommand(e.GetId()))); });
+  Bind(wxEVT_MENU_OPEN, &MainFrame::OnMenuOpen, this);
+  Bind(QVN_EVT_TASK_PANEL, &MainFrame::OnTaskPanelNotify, this);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (controller_) controller_->OnRefreshTimer();
   }, kRefreshTimerId);
   Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishClose(); }, kCloseRetryTimerId);
   Bind(wxEVT_THREAD, [this](wxThreadEvent&) { bridge_->Drain(); }, kBridgeWakeId);
-  list_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
+  portList_.list()->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent& e) {
     if (!controller_) return;
     wxPoint at = e.GetPosition();
-    if (at == wxDefaultPosition) at = list_->ClientToScreen(wxPoint(10, 10));
+    if (at == wxDefaultPosition) at = portList()->ClientToScreen(wxPoint(10, 10));
     PopupItems(controller_->PortListMenu(), at);
   });
 }
@@ -167,10 +211,13 @@ void MainFrame::RunCommand(int32_t command) {
       RestoreFromTray();
       return;
     case kCmdFocusToolBar:
-      strip_->SetFocus();
+      toolBar_->SetFocus();
       return;
     case kCmdDropRecentList:
-      if (strip_->profileBox()->IsEnabled()) strip_->DropProfileList();
+      DropProfileList();
+      return;
+    case kToolsDropDownId:
+      ShowToolsMenu();
       return;
     default:
       if (controller_) controller_->OnCommand(command);
@@ -187,16 +234,13 @@ void MainFrame::EndOnRequest() {
 }
 
 void MainFrame::RecalcLayout() {
-  if (!strip_) return;
+  if (!toolBar_ || !taskPanel_) return;
   const wxSize client = GetClientSize();
-  const int top = strip_->GetBestSize().y;
-  strip_->SetSize(0, 0, client.x, top);
-  const int left = panel_->GetSize().x;
-  panel_->SetSize(0, top, left, std::max(0, client.y - top));
-  const int caption = CaptionHeight(this);
-  captionRect_ = wxRect(left, top, std::max(0, client.x - left), caption);
-  list_->SetSize(left, top + caption, std::max(0, client.x - left), std::max(0, client.y - top - caption));
-  PlaceLog();
+  const int top = SizeToolBarToWidth(client.x, toolBar_);
+  const int left = taskPanel_->GetSize().x;
+  taskPanel_->SetSize(0, top, left, std::max(0, client.y - top));
+  portList_.Layout(left, top, std::max(0, client.x - left), std::max(0, client.y - top));
+  logPanel_.CenterInParent();
   Refresh(false);
 }
 
@@ -204,14 +248,7 @@ void MainFrame::OnPaint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
   dc.Clear();
-  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_3DSHADOW)));
-  dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.DrawRectangle(captionRect_);
-  dc.SetFont(GetFont().Bold());
-  dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-  const int textHeight = dc.GetCharHeight();
-  dc.DrawText(ToWxString(listCaption_.c_str()), captionRect_.x + captionRect_.height / 3,
-              captionRect_.y + (captionRect_.height - textHeight) / 2);
+  portList_.DrawCaption(dc);
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
@@ -233,10 +270,33 @@ void MainFrame::OnCharHook(wxKeyEvent& event) {
   event.Skip();
 }
 
-void MainFrame::ShowToolsMenu(wxWindow* anchor) {
+// Every pop-up menu of the window, the tray's among them: while a session
+// exists Start is grayed, otherwise Stop.
+void MainFrame::OnMenuOpen(wxMenuEvent& event) {
+  event.Skip();
+  wxMenu* menu = event.GetMenu();
+  if (!menu || !controller_) return;
+  std::vector<MenuItem> items(2);
+  items[0].id = kCmdStart;
+  items[1].id = kCmdStop;
+  GraySessionCommands(items, controller_->HasSession());
+  for (const MenuItem& item : items) {
+    if (wxMenuItem* found = menu->FindItem(MenuCommandToWxId(uint32_t(item.id)))) found->Enable(item.enabled);
+  }
+}
+
+void MainFrame::OnTaskPanelNotify(wxCommandEvent& event) {
+  if (event.GetInt() == kTaskPanelWidthDragged) {
+    RecalcLayout();
+  } else if (event.GetInt() == kTaskPanelItemRightClick && controller_) {
+    PopupItems(controller_->TaskPanelMenu(int32_t(event.GetExtraLong())), wxGetMousePosition());
+  }
+}
+
+void MainFrame::ShowToolsMenu() {
   if (!controller_) return;
-  const wxPoint below = anchor->ClientToScreen(wxPoint(0, anchor->GetSize().y));
-  PopupItems(controller_->ToolsMenu(), below);
+  const wxRect tool = toolBar_->GetToolRect(kToolsDropDownId);
+  PopupItems(controller_->ToolsMenu(), toolBar_->ClientToScreen(tool.GetBottomLeft() + wxPoint(0, 1)));
 }
 
 void MainFrame::PopupItems(const std::vector<MenuItem>& items, const wxPoint& screen) {
@@ -247,24 +307,16 @@ void MainFrame::PopupItems(const std::vector<MenuItem>& items, const wxPoint& sc
   PopupMenu(menu.get(), ScreenToClient(screen));
 }
 
-void MainFrame::RestoreFromTray() {
-  if (IsIconized()) {
-    Iconize(false);
-  } else if (!IsShown()) {
-    Show();
-  }
-  if (log_ && logHiddenWithWindow_) {
-    log_->Show();
-    logHiddenWithWindow_ = false;
-  }
-  Raise();
-  if (log_ && log_->IsShown()) log_->Raise();  // the log floats over the window
+void MainFrame::DropProfileList() {
+  if (!profileBox_->IsEnabled()) return;
+  profileBox_->SetFocus();
+  profileBox_->Popup();
 }
 
-void MainFrame::PlaceLog() {
-  if (!log_) return;
-  const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
-  log_->PlaceOver(client, GetSystemMetrics(SM_CYCAPTION));
+void MainFrame::RestoreFromTray() {
+  tray_->RestoreFromTray(this);
+  // The log floats over the window.
+  if (wxFrame* log = logPanel_.window(); log && log->IsShown()) log->Raise();
 }
 
 void MainFrame::RememberNormalRect() {
@@ -320,10 +372,7 @@ void MainFrame::FinishClose() {
     controller_->OnDestroy();
     controller_.reset();
   }
-  if (log_) {
-    log_->Destroy();
-    log_ = nullptr;
-  }
+  logPanel_.Close();
   Destroy();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // MainFrame: the program's main window ("QVN | Quorvane"). It holds the
-// tool strip, the task panel, the port list with its caption strip, the
-// floating connection log and the tray icon, and shows what the
-// controller (app/model/main_controller.h) tells it; every command goes to
-// the controller. Engine events reach it through the session event bridge:
+// tool bar (Address Book, the recent-profile box, Start, Stop and the Tools
+// drop-down), the task panel, the port list with its caption strip, the
+// floating connection log and the tray icon (the controls of ui/), and
+// shows what the controller (app/model/main_controller.h) tells it; every
+// command goes to the controller. Engine events reach it through the session event bridge:
 // an engine thread queues a wake-up event, and its handler drains the
 // bridge on this thread.
 //
@@ -23,16 +24,21 @@
 #include "app/dialog_launchers.h"
 #include "app/model/main_controller.h"
 #include "app/model/main_view.h"
+#include "ui/list_view.h"
+#include "ui/log_panel.h"
 
-class wxListCtrl;
+class wxComboBox;
+class wxMenuEvent;
 
 namespace qvn {
 
 class AppContext;
-class LogWindow;
-class TaskPanelView;
-class ToolStrip;
-class TrayIcon;
+class IKwStaticToolBar;
+class IKwTaskPanel;
+class IKwTrayIcon;
+
+// The id of the tool bar's "Tools" drop-down (no command of its own).
+inline constexpr int kToolsDropDownId = 1599;
 
 class MainFrame : public wxFrame, public IMainView {
  public:
@@ -46,13 +52,14 @@ class MainFrame : public wxFrame, public IMainView {
   void EndOnRequest();
 
   // The parts, for tests.
-  ToolStrip* toolStrip() const { return strip_; }
-  TaskPanelView* taskPanel() const { return panel_; }
-  wxListCtrl* portList() const { return list_; }
-  LogWindow* logWindow() const { return log_; }
-  TrayIcon* trayIcon() const { return tray_.get(); }
-  const std::u16string& portListCaption() const { return listCaption_; }
-  wxRect captionRect() const { return captionRect_; }
+  IKwStaticToolBar* toolBar() const { return toolBar_; }
+  wxComboBox* profileBox() const { return profileBox_; }
+  IKwTaskPanel* taskPanel() const { return taskPanel_; }
+  wxListCtrl* portList() const { return portList_.list(); }
+  IKwLogPanel& logPanel() { return logPanel_; }
+  IKwTrayIcon* trayIcon() const { return tray_.get(); }
+  const std::u16string& portListCaption() const { return portList_.caption(); }
+  wxRect captionRect() const { return portList_.captionRect(); }
   void RecalcLayout();
 
   // --- IMainView ---
@@ -61,9 +68,9 @@ class MainFrame : public wxFrame, public IMainView {
   void ShowTaskGroup(const TaskGroup& group) override;
   void ShowPortRows(const std::vector<PortRow>& rows) override;
   void SetPortListCaption(const std::u16string& caption) override;
-  void ShowLog(const std::u16string& text) override;
-  void AppendLog(const std::u16string& piece) override;
+  void AppendLog(const std::u16string& line) override;
   void ClearLog() override;
+  void ShowLog() override;
   void CloseLog() override;
   bool IsLogVisible() const override;
   void HideToTray() override;
@@ -104,15 +111,22 @@ class MainFrame : public wxFrame, public IMainView {
     uint32_t NowMs() const override;
   };
 
-  void CreateChildren();
+  void CreateCommandBars();
+  void CreateTaskPanel();
+  void CreatePortList();
+  void CreateTrayIcon();
   void BindEvents();
+  void BindProfileBox();
   void OnPaint(wxPaintEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnCharHook(wxKeyEvent& event);
-  void ShowToolsMenu(wxWindow* anchor);
+  void OnMenuOpen(wxMenuEvent& event);
+  void OnTaskPanelNotify(wxCommandEvent& event);
+  void ShowToolsMenu();
   void PopupItems(const std::vector<MenuItem>& items, const wxPoint& screen);
+  void DropProfileList();
+  void MoveFocusOffGrayedBox();
   void RestoreFromTray();
-  void PlaceLog();
   void RememberNormalRect();
   // Ends every modal dialog that is open (with 2, the "closed" answer);
   // true when there was one.
@@ -138,18 +152,20 @@ class MainFrame : public wxFrame, public IMainView {
   SteadyClock clock_;
   std::unique_ptr<MainController> controller_;
 
-  ToolStrip* strip_ = nullptr;
+  IKwStaticToolBar* toolBar_ = nullptr;
+  wxComboBox* profileBox_ = nullptr;
+  // The box's list opened and nothing was picked from it yet; the box is
+  // being filled by the controller (its own changes are no typing).
+  bool profilePicked_ = false;
+  bool showingRecent_ = false;
   // The control of this window that had the focus last (GTK gives it the
   // window's keys again when the window is active, grayed or not).
   wxWeakRef<wxWindow> lastFocus_;
-  TaskPanelView* panel_ = nullptr;
-  wxListCtrl* list_ = nullptr;
+  IKwTaskPanel* taskPanel_ = nullptr;
+  IKwListView portList_;
   std::unique_ptr<IKwListViewColumns> columns_;
-  std::u16string listCaption_;
-  wxRect captionRect_;
-  LogWindow* log_ = nullptr;
-  bool logHiddenWithWindow_ = false;
-  std::unique_ptr<TrayIcon> tray_;
+  IKwLogPanel logPanel_;
+  std::unique_ptr<IKwTrayIcon> tray_;
   wxTimer refreshTimer_;
   wxTimer closeRetry_;
   wxRect normalRect_;

@@ -1,115 +1,137 @@
 // What the main window shows and asks for the controller.
 
-#include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/combobox.h>
 #include <wx/display.h>
 #include <wx/listctrl.h>
-#include <wx/notifmsg.h>
 
-#include "app/app_images.h"
-#include "app/log_window.h"
 #include "app/main_frame.h"
 #include "app/model/app_context.h"
-#include "app/task_panel_view.h"
-#include "app/tool_strip.h"
-#include "app/tray_icon.h"
+#include "app/model/main_commands.h"
 #include "foundation/shell_open.h"
 #include "platform/message_box.h"
 #include "ui/msg_box.h"
+#include "ui/resource_images.h"
 #include "ui/show_message_box.h"
+#include "ui/static_toolbar.h"
 #include "ui/system_metrics.h"
+#include "ui/task_panel.h"
+#include "ui/tray_icon.h"
 #include "ui/user_input_dlg.h"
 #include "ui/wx_text.h"
 
 namespace qvn {
 
 void MainFrame::SetCommandStates(const CommandStates& states) {
-  strip_->SetStates(states);
-  // A control grayed while it is this window's focus would take the
-  // window's keys with it (Shift+F7 would reach nobody): the focus goes on
-  // to a command that can take it, else to the port list.
-  if (!lastFocus_ || lastFocus_->IsEnabled()) return;
-  for (int32_t command : {kCmdStop, kCmdStart, kCmdAddressBook}) {
-    wxButton* next = strip_->button(command);
-    if (next && next->IsEnabled()) return next->SetFocus();
-  }
-  list_->SetFocus();
+  profileBox_->Enable(states.profileBox);
+  toolBar_->EnableTool(kCmdAddressBook, states.addressBook);
+  toolBar_->EnableTool(kCmdStart, states.start);
+  toolBar_->EnableTool(kCmdStop, states.stop);
+  toolBar_->Refresh();
+  MoveFocusOffGrayedBox();
 }
 
-void MainFrame::ShowRecentProfiles(const RecentProfiles& list) { strip_->ShowRecent(list); }
+// A box grayed while it holds the window's focus would take the window's
+// keys with it, and the accelerators (Shift+F7) would reach nobody: the
+// focus goes to the list, now or when the window is active again.
+void MainFrame::MoveFocusOffGrayedBox() {
+  if (profileBox_->IsEnabled() || lastFocus_ != profileBox_) return;
+  wxWindow* focus = FindFocus();
+  if (!focus || focus == profileBox_) portList()->SetFocus();
+}
 
-void MainFrame::ShowTaskGroup(const TaskGroup& group) { panel_->ShowGroup(group); }
+void MainFrame::ShowRecentProfiles(const RecentProfiles& list) {
+  showingRecent_ = true;
+  wxArrayString items;
+  for (const std::u16string& e : list.entries) items.Add(ToWxString(e.c_str()));
+  if (profileBox_->GetStrings() != items) profileBox_->Set(items);
+  if (list.selected >= 0 && size_t(list.selected) < list.entries.size() &&
+      list.editText == list.entries[size_t(list.selected)])
+    profileBox_->SetSelection(list.selected);
+  profileBox_->ChangeValue(ToWxString(list.editText.c_str()));
+  profileBox_->SetToolTip(ToWxString(list.tooltip.c_str()));
+  showingRecent_ = false;
+}
+
+// The group's items rebuilt; a caption sits tight on the value under it,
+// and the last item of a group leaves room below it.
+void MainFrame::ShowTaskGroup(const TaskGroup& group) {
+  IKwTaskPanel::Group* shown = taskPanel_->FindGroup(group.id);
+  if (!shown) shown = taskPanel_->AddGroup(group.id, wxString());
+  shown->caption = ToWxString(group.caption.c_str());
+  shown->RemoveAllItems();
+  shown->special = group.special;
+  shown->expandable = group.expandable;
+  shown->iconId = group.icon;
+  IKwTaskPanel::Item* caption = nullptr;
+  for (const TaskItem& item : group.items) {
+    IKwTaskPanel::Item* added = shown->AddItem(item.id, ToWxString(item.caption.c_str()));
+    added->bold = item.bold;
+    switch (item.spacing) {
+      case TaskItemSpacing::kPairCaption:
+        caption = added;
+        SetTaskItemPairMargins(nullptr, taskPanel_, caption);
+        break;
+      case TaskItemSpacing::kPairValue:
+        SetTaskItemPairMargins(added, taskPanel_, caption);
+        caption = nullptr;
+        break;
+      case TaskItemSpacing::kGroupEnd:
+        added->margins.bottom = 3 * taskPanel_->GetPaintManager().itemMargins.bottom;
+        break;
+      case TaskItemSpacing::kNormal:
+        break;
+    }
+  }
+  taskPanel_->Reposition();
+}
 
 void MainFrame::ShowPortRows(const std::vector<PortRow>& rows) {
-  list_->DeleteAllItems();
+  wxListCtrl* list = portList();
+  list->DeleteAllItems();
   for (const PortRow& row : rows) {
-    const long at = list_->InsertItem(list_->GetItemCount(), ToWxString(row.portText.c_str()), row.image);
-    list_->SetItem(at, 1, ToWxString(row.description.c_str()));
-    list_->SetItemData(at, row.localPort);
+    const long at = list->InsertItem(list->GetItemCount(), ToWxString(row.portText.c_str()), row.image);
+    list->SetItem(at, 1, ToWxString(row.description.c_str()));
+    list->SetItemData(at, row.localPort);
   }
 }
 
-void MainFrame::SetPortListCaption(const std::u16string& caption) {
-  listCaption_ = caption;
-  RefreshRect(captionRect_, false);
+void MainFrame::SetPortListCaption(const std::u16string& caption) { portList_.SetCaption(caption.c_str()); }
+
+void MainFrame::AppendLog(const std::u16string& line) { logPanel_.AppendLine(line.c_str()); }
+
+void MainFrame::ClearLog() { logPanel_.Clear(); }
+
+void MainFrame::ShowLog() {
+  logPanel_.Show(this);
+  logPanel_.SetFocus();
 }
 
-void MainFrame::ShowLog(const std::u16string& text) {
-  if (!log_) {
-    log_ = new LogWindow(this, [this] {
-      if (controller_) controller_->OnConnectionLog();
-    });
-  }
-  PlaceLog();
-  log_->ShowText(text);
-}
+void MainFrame::CloseLog() { logPanel_.Close(); }
 
-void MainFrame::AppendLog(const std::u16string& piece) {
-  if (log_) log_->Append(piece);
-}
-
-void MainFrame::ClearLog() {
-  if (log_) log_->Clear();
-}
-
-void MainFrame::CloseLog() {
-  if (!log_) return;
-  log_->Destroy();
-  log_ = nullptr;
-  logHiddenWithWindow_ = false;
-}
-
-bool MainFrame::IsLogVisible() const { return log_ && (log_->IsShown() || logHiddenWithWindow_); }
+// Open: its window exists, shown or hidden with the main window.
+bool MainFrame::IsLogVisible() const { return logPanel_.window() != nullptr; }
 
 void MainFrame::HideToTray() {
-  if (!tray_ || !tray_->IsIconInstalled()) {
-    // No notification area: the window must stay reachable.
-    iconizedForLackOfTray_ = true;
-    Iconize(true);
-    return;
-  }
-  iconizedForLackOfTray_ = false;
-  if (log_ && log_->IsShown()) {
-    log_->Hide();
-    logHiddenWithWindow_ = true;
-  }
-  Hide();
+  // Without a notification area the window is iconized, so it stays
+  // reachable.
+  iconizedForLackOfTray_ = tray_->MinimizeToTray(this) == IKwTrayIcon::TrayAction::kIconized;
 }
 
 void MainFrame::ShowBalloon(const std::u16string& title, const std::u16string& text) {
   // Without a notification service the balloon is simply not shown.
-  wxNotificationMessage balloon(ToWxString(title.c_str()), ToWxString(text.c_str()), this, wxICON_INFORMATION);
-  balloon.Show(10);
+  tray_->ShowBalloon(ToWxString(title.c_str()), ToWxString(text.c_str()), 10);
 }
 
 void MainFrame::SetTrayTip(const std::u16string& tip, int32_t icon) {
-  if (tray_) tray_->SetIcon(AppIcon(icon), ToWxString(tip.c_str()));
+  tray_->SetIconAndTip(LoadIconResource(uint32_t(icon)), ToWxString(tip.c_str()));
 }
 
 void MainFrame::RaiseWindow() {
   if (!IsShown() || IsIconized()) return;
   Raise();
-  if (log_ && log_->IsShown()) log_->Raise();  // the log floats over the window
+  // The log floats over the window.
+  if (wxFrame* log = logPanel_.window(); log && log->IsShown()) log->Raise();
 }
 
 void MainFrame::PostCommand(int32_t command) {
@@ -219,10 +241,10 @@ void MainFrame::MoveWindowTo(const IKwRect& rect) {
 
 void MainFrame::ResizeWindow(int32_t width, int32_t height) { SetSize(width, height); }
 
-int32_t MainFrame::TaskPanelWidth() const { return panel_->GetSize().x; }
+int32_t MainFrame::TaskPanelWidth() const { return taskPanel_->GetSize().x; }
 
 void MainFrame::SetTaskPanelWidth(int32_t width) {
-  panel_->SetSize(width, -1);
+  taskPanel_->SetSize(width, -1);
   RecalcLayout();
 }
 

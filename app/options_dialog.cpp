@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/propgrid/propgrid.h>
 
-#include "app/app_images.h"
 #include "app/dialog_ends.h"
 #include "app/dialog_placement.h"
 #include "app/grid_dialog_keys.h"
@@ -20,6 +19,7 @@
 #include "ui/button_row.h"
 #include "ui/file_dialogs.h"
 #include "ui/property_grid_items.h"
+#include "ui/resource_images.h"
 #include "ui/show_message_box.h"
 #include "ui/system_metrics.h"
 #include "ui/wx_text.h"
@@ -53,7 +53,7 @@ CAppConfigDlg::CAppConfigDlg(wxWindow* owner, AppContext& app)
       editor_(view_, app.settings) {
   chooseFolder = ChooseHomeFolderWithDialog;
   showFolder = [](const std::u16string& folder) { ShellOpen(folder.c_str()); };
-  SetIcons(WindowIcons());
+  SetIcons(LoadIconBundle(kWindowIcon));
   auto* save = new wxButton(this, kSaveId, ToWxString(u"Save"));
   new wxButton(this, kCancelId, ToWxString(StringResource(kCancelId).c_str()));
   save->SetDefault();

@@ -3,11 +3,12 @@
 #include <wx/bmpbuttn.h>
 #include <wx/listctrl.h>
 
-#include "app/app_images.h"
+#include "app/model/main_commands.h"
 #include "app/editor_images.h"
 #include "platform/message_box.h"
 #include "platform/message_box_flags.h"
 #include "ui/button_row.h"
+#include "ui/resource_images.h"
 #include "ui/show_message_box.h"
 #include "ui/system_metrics.h"
 #include "ui/wx_text.h"
@@ -74,7 +75,7 @@ void COrderedItemListDlg::SetTitleText(const std::u16string& title) { SetTitle(T
 int COrderedItemListDlg::DoModal() { return ShowModal(); }
 
 void COrderedItemListDlg::OnInitDialog() {
-  SetIcons(WindowIcons());
+  SetIcons(LoadIconBundle(kWindowIcon));
   result_ = current_;
   FillList(current_.c_str());
   up_->Disable();

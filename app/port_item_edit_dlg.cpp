@@ -2,12 +2,13 @@
 
 #include <wx/propgrid/propgrid.h>
 
-#include "app/app_images.h"
+#include "app/model/main_commands.h"
 #include "app/grid_dialog_keys.h"
 #include "app/model/grid_item_ids.h"
 #include "app/model/port_item_grid.h"
 #include "ui/button_row.h"
 #include "ui/property_grid_items.h"
+#include "ui/resource_images.h"
 #include "ui/system_metrics.h"
 #include "ui/window_placement.h"
 
@@ -46,7 +47,7 @@ int CPortItemEditDlg::DoModalOnItem(int mode, PortItemData& item) {
 }
 
 void CPortItemEditDlg::OnInitDialog() {
-  SetIcons(WindowIcons());
+  SetIcons(LoadIconBundle(kWindowIcon));
   SetTitle(mode_ == kPortItemAddMode ? "Add" : "Edit");
   SetSize(300, 210);
   CenterWindowOnParent(this);

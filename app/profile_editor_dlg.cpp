@@ -6,7 +6,7 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/sizer.h>
 
-#include "app/app_images.h"
+#include "app/model/main_commands.h"
 #include "app/grid_dialog_keys.h"
 #include "app/model/grid_item_catalogue.h"
 #include "app/model/grid_item_ids.h"
@@ -20,6 +20,7 @@
 #include "ui/button_row.h"
 #include "ui/dialog_splitter.h"
 #include "ui/property_grid_items.h"
+#include "ui/resource_images.h"
 #include "ui/system_metrics.h"
 #include "ui/window_placement.h"
 #include "ui/wx_text.h"
@@ -127,7 +128,7 @@ CAddrBookItemEditDlg::CAddrBookItemEditDlg(wxWindow* owner) : IKwInHouseDialog(o
 }
 
 void CAddrBookItemEditDlg::OnInitDialog() {
-  SetIcons(WindowIcons());
+  SetIcons(LoadIconBundle(kWindowIcon));
   std::u16string title = ProfileEditorTitle(path_.c_str());
   SetTitle(ToWxString(title.c_str()));
   SetSize(570, 450);

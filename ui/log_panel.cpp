@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/accel.h>
 #include <wx/dcclient.h>
 
 #include "ui/drawing_helpers.h"
@@ -39,6 +40,14 @@ void IKwLogPanel::Show(wxWindow* parent) {
     panel_->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
     panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent&) { Layout(); });
     panel_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent&) { SetFocus(); });
+    // The owner's keys work while the panel has the focus, as they do in
+    // the owner's own children: its accelerator table, its commands going to
+    // the owner.
+    if (const wxAcceleratorTable* keys = parent->GetAcceleratorTable(); keys && keys->IsOk())
+      panel_->SetAcceleratorTable(*keys);
+    panel_->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+      if (parent_) parent_->GetEventHandler()->ProcessEvent(event);
+    });
     parent->Bind(wxEVT_MOVE, &IKwLogPanel::OnParentMove, this);
     parent->Bind(wxEVT_SHOW, &IKwLogPanel::OnParentShow, this);
     parent->Bind(wxEVT_ICONIZE, &IKwLogPanel::OnParentIconize, this);
@@ -107,6 +116,11 @@ void IKwLogPanel::AppendLine(const char16_t* line) {
   piece += u"\r\n";
   text_->AppendText(ToWxString(piece.c_str(), static_cast<int32_t>(piece.size())));
   text_->ShowPosition(text_->GetLastPosition());
+}
+
+void IKwLogPanel::Clear() {
+  buffer_.Take();
+  if (text_) text_->Clear();
 }
 
 void IKwLogPanel::CenterInParent() {

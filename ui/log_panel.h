@@ -7,7 +7,8 @@
 // The panel is a borderless top-level window owned by the main window (GTK
 // does not stack overlapping children dependably), placed over the owner's
 // client area in screen coordinates: it follows the owner when the owner
-// moves, and hides and comes back with it.
+// moves, and hides and comes back with it. The owner's accelerator keys
+// (as set when the panel is first shown) work in it too.
 
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ class IKwLogPanel {
   // Hides the panel, keeps its text and destroys its window.
   void Close();
   void AppendLine(const char16_t* text);
+  // Empties the log, whether it is shown or kept (a new session starts).
+  void Clear();
   // Places the panel over the parent's client area (the parent calls it
   // from its own layout).
   void CenterInParent();

@@ -27,4 +27,19 @@ wxIcon LoadIconResource(uint32_t id) {
   return icon;
 }
 
+wxIconBundle LoadIconBundle(uint32_t id) {
+  wxIconBundle bundle;
+  wxImage image = LoadImageResource(id);
+  if (!image.IsOk()) return bundle;
+  for (int size : {16, 32, 48}) {
+    wxImage sized = image.GetWidth() == size && image.GetHeight() == size
+                        ? image
+                        : image.Scale(size, size, wxIMAGE_QUALITY_HIGH);
+    wxIcon icon;
+    icon.CopyFromBitmap(wxBitmap(sized));
+    bundle.AddIcon(icon);
+  }
+  return bundle;
+}
+
 }  // namespace qvn

@@ -19,10 +19,6 @@ int TaskPanelGripWidth(int rightMargin, int cxBorder) {
   return half > 0 ? half : 2 * cxBorder;
 }
 
-bool AcceptTaskPanelWidth(int width, int parentClientWidth, int cxVScroll) {
-  return width > 5 * cxVScroll && width < parentClientWidth - 5 * cxVScroll;
-}
-
 IKwTaskPanel::Item* IKwTaskPanel::Group::AddItem(int itemId, const wxString& text) {
   items.push_back(std::make_unique<Item>(itemId, text));
   return items.back().get();

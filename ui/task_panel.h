@@ -11,6 +11,8 @@
 #include <wx/bitmap.h>
 #include <wx/scrolwin.h>
 
+#include "foundation/task_panel_width.h"
+
 namespace qvn {
 
 // A wxCommandEvent sent to the panel and on up to its parent: GetInt() is
@@ -23,9 +25,7 @@ inline constexpr int kTaskPanelWidthDragged = 1001;
 // The width of the grip at the panel's right edge: half the panel's right
 // margin, or 2 border widths when that half is 0 or less.
 int TaskPanelGripWidth(int rightMargin, int cxBorder);
-// A dragged width is taken only strictly between 5 scroll-bar widths and the
-// parent's client width less 5 scroll-bar widths.
-bool AcceptTaskPanelWidth(int width, int parentClientWidth, int cxVScroll);
+// A dragged width is taken only within AcceptTaskPanelWidth.
 
 class IKwTaskPanel : public wxScrolledWindow {
  public:

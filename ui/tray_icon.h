@@ -46,7 +46,8 @@ class IKwTrayIcon : public wxTaskBarIcon {
   // in seconds. False when no notification service answered.
   bool ShowBalloon(const wxString& title, const wxString& text, int timeoutSeconds, int iconFlag = wxICON_INFORMATION);
 
- protected:
+  // The menu the right button opens (owned by the caller), its items'
+  // states already set by the notify window.
   wxMenu* CreatePopupMenu() override;
 
  private:

@@ -2,13 +2,10 @@
 
 namespace qvn {
 
-std::u16string ConnectionLog::AppendLine(const std::u16string& line) {
-  std::u16string piece;
-  if (!text_.empty() && text_.back() != u'\n') piece = u"\r\n";
-  piece += line;
-  piece += u"\r\n";
-  text_ += piece;
-  return piece;
+void ConnectionLog::AppendLine(const std::u16string& line) {
+  if (!text_.empty() && text_.back() != u'\n') text_ += u"\r\n";
+  text_ += line;
+  text_ += u"\r\n";
 }
 
 }  // namespace qvn

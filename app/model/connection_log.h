@@ -12,8 +12,8 @@ class ConnectionLog {
  public:
   // Appends one line (it may hold line breaks of its own): the text first
   // gets a line end when its last line is not empty, then the line and
-  // "\r\n" follow. Gives exactly what was appended.
-  std::u16string AppendLine(const std::u16string& line);
+  // "\r\n" follow.
+  void AppendLine(const std::u16string& line);
   void Clear() { text_.clear(); }
   const std::u16string& Text() const { return text_; }
 

@@ -28,6 +28,7 @@ inline constexpr int32_t kAddressBookStart = 1501;  // ... and is started at onc
 inline constexpr int32_t kOptionsSaved = 1;
 
 inline constexpr int32_t kRecentProfileBoxId = 750;
+inline constexpr uint32_t kTrayMenuId = 135;  // "&Start", "Sto&p", "St&atus", "E&xit"
 inline constexpr int32_t kTaskPanelId = 1000;
 inline constexpr int32_t kTaskPanelInitialWidth = 220;
 

@@ -3,6 +3,7 @@
 #include "app/model/app_startup.h"
 #include "app/model/main_commands.h"
 #include "app/model/main_window_texts.h"
+#include "app/model/product_homepage.h"
 #include "app/model/session_texts.h"
 #include "app/model/text_convert.h"
 #include "app/model/window_layout.h"
@@ -91,7 +92,7 @@ void MainController::OnConnectionLog() {
     view_.CloseLog();
     autoHideLog_ = true;
   } else {
-    view_.ShowLog(log_.Text());
+    view_.ShowLog();
     autoHideLog_ = false;
   }
 }
@@ -109,7 +110,7 @@ void MainController::OnOptions() {
   UpdateCommandStates();
 }
 
-void MainController::OnVisitHomepage() { view_.OpenUrl(kProductHomepage); }
+void MainController::OnVisitHomepage() { view_.OpenUrl(GetProductHomepage(app_.settings.userFolders)); }
 
 void MainController::OnAbout() {
   if (view_.HasDialog(MainDialog::kAbout)) view_.RunAbout();
@@ -260,7 +261,10 @@ void MainController::OnRefreshTimer() {
   UpdatePortListCaption();
 }
 
-void MainController::Log(const std::u16string& line) { view_.AppendLog(log_.AppendLine(line)); }
+void MainController::Log(const std::u16string& line) {
+  log_.AppendLine(line);
+  view_.AppendLog(line);
+}
 
 // ------------------------------------------------------------ layout
 

@@ -38,7 +38,7 @@ void MainController::OnStart() {
   if (view_.IsLogVisible()) {
     autoHideLog_ = false;
   } else {
-    view_.ShowLog(log_.Text());
+    view_.ShowLog();
   }
   if (!IsExistingFile(path.c_str())) {
     Log(kFileNotFound + std::u16string(u"\r\n(") + display + u")");
@@ -180,7 +180,7 @@ void MainController::OnGatewayReady() {
   SetSessionState(kStateStopping);
   session_->Stop();
   Log(kNoActivePortMappings);
-  view_.ShowLog(log_.Text());
+  view_.ShowLog();
 }
 
 void MainController::OnSessionEnded() {

@@ -44,15 +44,18 @@ class IMainView {
   virtual void ShowPortRows(const std::vector<PortRow>& rows) = 0;
   virtual void SetPortListCaption(const std::u16string& caption) = 0;
 
-  // --- connection log panel (the text itself is the controller's) ---
-  // Shows the panel over the window with this text, caret at the end, and
-  // gives it the focus.
-  virtual void ShowLog(const std::u16string& text) = 0;
-  // The panel's window exists (shown or not, and whether the main window
-  // is shown or not): this is appended to what it shows.
-  virtual void AppendLog(const std::u16string& piece) = 0;
+  // --- connection log panel ---
+  // Every line of the log, whatever the panel shows: the panel keeps the
+  // lines while it is closed (and while the main window is hidden) and
+  // shows them all when it opens.
+  virtual void AppendLog(const std::u16string& line) = 0;
+  // Empties the panel's text (a new session starts).
   virtual void ClearLog() = 0;
+  // Shows the panel over the window, caret at the end, and gives it the
+  // focus.
+  virtual void ShowLog() = 0;
   virtual void CloseLog() = 0;
+  // The panel is open (also while it is hidden with the main window).
   virtual bool IsLogVisible() const = 0;
 
   // --- tray and window ---

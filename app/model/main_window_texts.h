@@ -38,7 +38,4 @@ inline constexpr char16_t kTrayTipConnecting[] = u"Connecting...";
 inline constexpr char16_t kAnyAvailableIp[] = u"(Any available IP)";
 inline constexpr char kActiveSessionsFormat[] = "\n(Active Sessions: %d)";
 
-// The product's home page (command "Visit Product Homepage").
-inline constexpr char16_t kProductHomepage[] = u"https://www.varnel.com/quorvane/";
-
 }  // namespace qvn

@@ -63,8 +63,4 @@ WindowPlacement PlaceSavedWindow(const IKwRect& saved, const std::vector<IKwRect
   return saved.bottom - saved.top > nonClientHeight ? WindowPlacement::kSizeOnly : WindowPlacement::kUnchanged;
 }
 
-bool AcceptTaskPanelWidth(int32_t width, int32_t clientWidth, int32_t scrollBarWidth) {
-  return width > 5 * scrollBarWidth && width < clientWidth - 5 * scrollBarWidth;
-}
-
 }  // namespace qvn

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/task_panel_width.h"
 #include "foundation/xml_node.h"
 
 namespace qvn {
@@ -41,9 +42,6 @@ enum class WindowPlacement { kUnchanged, kMoveAndSize, kSizeOnly };
 WindowPlacement PlaceSavedWindow(const IKwRect& saved, const std::vector<IKwRect>& monitors, int32_t nonClientHeight);
 
 // A stored task-panel width is used only within the bounds a drag of the
-// panel's edge keeps (wider than five scroll bars, and more than five
-// scroll bars narrower than the window's client area): a width of 0 would
-// hide the panel and its edge for good, a huge one the port list.
-bool AcceptTaskPanelWidth(int32_t width, int32_t clientWidth, int32_t scrollBarWidth);
+// panel's edge keeps (AcceptTaskPanelWidth).
 
 }  // namespace qvn

@@ -1,13 +1,14 @@
 // The XML reader on any bytes (profiles, settings files, hand-edited or
-// damaged): it keeps what it can read and never fails. What it read comes
-// back unchanged through the writer and a second read, so a file that is
-// loaded and saved loses nothing that the first read kept. Names (and the
-// control units the reader keeps in a value) are written as they are, so
-// this holds for names of the characters that names can have in a file (no
-// blanks or markup characters) and values without control units; for any
-// tree, a second save gives the bytes of the first.
+// damaged): it keeps what it can read and never fails. The writer takes
+// every tree it read (it refuses only names the reader never gives), and
+// the tree comes back through the writer and a second read as the same tree
+// (the same elements, names and attribute values in the same order; an
+// attribute without a value comes back with an empty one, the one form the
+// file has for both), and a second save gives the bytes of the first, so a
+// file that is loaded and saved loses nothing that the first read kept.
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/xml_file.h"
@@ -17,26 +18,25 @@ using namespace qvn;
 
 namespace {
 
-// Visits every node of the tree until `visit` returns false (no recursion:
-// the tree may be very deep); false when a visit did.
+// Visits every node of the tree in document order with its depth (no
+// recursion: the tree may be very deep).
 template <typename Visit>
-bool EveryNode(IKwXmlNode* document, Visit visit) {
-  std::vector<IKwXmlNode*> pending;
-  if (document) pending.push_back(document);
+void EveryNode(const IKwXmlNode* document, Visit visit) {
+  std::vector<std::pair<const IKwXmlNode*, int>> pending;
+  if (document) pending.push_back({document, 0});
   while (!pending.empty()) {
-    IKwXmlNode* node = pending.back();
+    auto [node, depth] = pending.back();
     pending.pop_back();
-    if (node->nextSibling) pending.push_back(node->nextSibling);
-    if (node->firstChild) pending.push_back(node->firstChild);
-    if (!visit(node)) return false;
+    if (node->nextSibling) pending.push_back({node->nextSibling, depth});
+    if (node->firstChild) pending.push_back({node->firstChild, depth + 1});
+    visit(node, depth);
   }
-  return true;
 }
 
 // The typed look-ups the settings readers make, on every element and
 // attribute name of the tree.
 void ReadEverything(IKwXmlNode* document) {
-  EveryNode(document, [](IKwXmlNode* node) {
+  EveryNode(document, [](const IKwXmlNode* node, int) {
     for (IKwXmlAttribute* a = node->firstAttribute; a; a = a->next) {
       node->GetIntAttribute(a->name, -7);
       node->GetBoolAttribute(a->name, true);
@@ -45,34 +45,29 @@ void ReadEverything(IKwXmlNode* document) {
     node->GetTypeAttribute();
     IKwRect rect;
     node->GetRectAttribute(rect);
-    return true;
   });
 }
 
-bool IsPlainName(const char16_t* name) {
-  if (!name || !*name) return false;
-  for (const char16_t* p = name; *p; ++p) {
-    if (*p <= 0x20 || *p == u'/' || *p == u'<' || *p == u'>' || *p == u'=' || *p == u'"' || *p == u'?' ||
-        *p == u'!' || *p == u'&' || *p == u'\'') {
-      return false;
+// The tree as one text: each element's depth, name and attributes in
+// document order, every text with its length so no text can pass for
+// another.
+std::u16string Picture(const IKwXmlNode* document) {
+  std::u16string out;
+  auto text = [&out](const char16_t* t) {
+    std::u16string s = t ? t : u"";
+    out += std::u16string(1, char16_t(s.size() & 0xffff)) + std::u16string(1, char16_t(s.size() >> 16)) + s;
+  };
+  EveryNode(document, [&](const IKwXmlNode* node, int depth) {
+    out += u'<';
+    out += std::u16string(1, char16_t(depth & 0xffff)) + std::u16string(1, char16_t(depth >> 16));
+    text(node->name);
+    for (const IKwXmlAttribute* a = node->firstAttribute; a; a = a->next) {
+      out += u'=';
+      text(a->name);
+      text(a->value);
     }
-  }
-  return true;
-}
-
-bool HasOnlyPlainText(IKwXmlNode* document) {
-  return EveryNode(document, [](IKwXmlNode* node) {
-    if (!IsPlainName(node->name)) return false;
-    for (IKwXmlAttribute* a = node->firstAttribute; a; a = a->next) {
-      if (!IsPlainName(a->name)) return false;
-      // A control unit kept by the reader (one that ends an unknown
-      // reference, "&x\x01;") is written as it is and read back as a blank.
-      for (const char16_t* v = a->value; v && *v; ++v) {
-        if (*v < 0x20) return false;
-      }
-    }
-    return true;
   });
+  return out;
 }
 
 bool Same(const IKwByteStringSink& a, const IKwByteStringSink& b) {
@@ -98,18 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Write(document, first);
   IKwXmlNode* again = nullptr;
   ParseXmlDocument(again, first.bytes());
+  FUZZ_CHECK(Picture(again) == Picture(document));
   IKwByteStringSink second;
   Write(again, second);
-  if (HasOnlyPlainText(document)) {
-    FUZZ_CHECK(Same(first, second));
-  } else {
-    IKwXmlNode* third = nullptr;
-    ParseXmlDocument(third, second.bytes());
-    IKwByteStringSink last;
-    Write(third, last);
-    FUZZ_CHECK(Same(second, last));
-    FreeXmlDocument(third);
-  }
+  FUZZ_CHECK(Same(first, second));
 
   FreeXmlDocument(document);
   FreeXmlDocument(again);

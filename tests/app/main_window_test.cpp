@@ -5,22 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
-#include <wx/menu.h>
-
-#include "app/log_window.h"
-#include "app/menu_ids.h"
+#include "app/controller_menu.h"
 #include "app/model/main_commands.h"
-#include "app/task_panel_view.h"
-#include "app/tool_strip.h"
 #include "support/free_port.h"
 #include "ssh/session/session_callback.h"
+#include "ui/menu_builder.h"
+#include "ui/static_toolbar.h"
+#include "ui/task_panel.h"
+#include "ui/tray_icon.h"
 #include "ui/wx_text.h"
 #include "ui_support/ui_test.h"
 #include "window_fixture.h"
@@ -41,24 +40,29 @@ TEST(MainWindow, BuiltWithItsPartsInOrder) {
   MainFrame& w = f.frame();
   EXPECT_EQ(w.GetTitle(), "QVN | Quorvane");
   EXPECT_FALSE(w.HasFlag(wxMAXIMIZE_BOX));
-  ToolStrip* strip = w.toolStrip();
-  const std::vector<wxWindow*> order = {strip->button(kCmdAddressBook), strip->profileBox(), strip->button(kCmdStart),
-                                        strip->button(kCmdStop)};
-  for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1]->GetPosition().x, order[i]->GetPosition().x);
-  EXPECT_EQ(strip->button(kCmdAddressBook)->GetLabel(), "&Address Book");
-  EXPECT_EQ(strip->button(kCmdStart)->GetLabel(), "&Start");
-  EXPECT_EQ(strip->button(kCmdStop)->GetLabel(), "Sto&p");
+  IKwStaticToolBar* bar = w.toolBar();
+  const std::vector<int> order = {bar->GetToolRect(kCmdAddressBook).x, w.profileBox()->GetPosition().x,
+                                  bar->GetToolRect(kCmdStart).x, bar->GetToolRect(kCmdStop).x,
+                                  bar->GetToolRect(kToolsDropDownId).x};
+  for (size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
+  EXPECT_EQ(bar->GetToolLabel(kCmdAddressBook), "Address Book");
+  EXPECT_EQ(bar->GetToolLabel(kCmdStart), "Start");
+  EXPECT_EQ(bar->GetToolLabel(kCmdStop), "Stop");
+  EXPECT_EQ(bar->GetToolLabel(kToolsDropDownId), "Tools");
+  EXPECT_TRUE(bar->FindTool(kToolsDropDownId)->HasDropDown());
+  for (int tool : {kCmdAddressBook, kCmdStart, kCmdStop, kToolsDropDownId}) EXPECT_TRUE(bar->GetToolFits(tool)) << tool;
   // An empty profile box: the box and Start are grayed, Stop too.
-  EXPECT_FALSE(strip->profileBox()->IsEnabled());
-  EXPECT_FALSE(strip->button(kCmdStart)->IsEnabled());
-  EXPECT_FALSE(strip->button(kCmdStop)->IsEnabled());
-  EXPECT_TRUE(strip->button(kCmdAddressBook)->IsEnabled());
+  EXPECT_FALSE(w.profileBox()->IsEnabled());
+  EXPECT_FALSE(bar->GetToolEnabled(kCmdStart));
+  EXPECT_FALSE(bar->GetToolEnabled(kCmdStop));
+  EXPECT_TRUE(bar->GetToolEnabled(kCmdAddressBook));
   // The panel's groups, in order, and the list's columns and caption.
-  const auto& groups = w.taskPanel()->groups();
-  ASSERT_EQ(groups.size(), 2u);
-  EXPECT_EQ(groups[0].id, kAccessPointGroupId);
-  EXPECT_EQ(groups[1].id, kConnectionDetailsGroupId);
-  EXPECT_EQ(U8(groups[0].items.at(0).caption), "Not connected.");
+  IKwTaskPanel* panel = w.taskPanel();
+  ASSERT_EQ(panel->GetGroupCount(), 2u);
+  EXPECT_EQ(panel->GetGroup(0)->id, kAccessPointGroupId);
+  EXPECT_EQ(panel->GetGroup(1)->id, kConnectionDetailsGroupId);
+  EXPECT_EQ(panel->GetGroup(0)->items.at(0)->caption, "Not connected.");
+  EXPECT_EQ(panel->GetGroup(0)->iconId, kGroupIconIdle);
   wxListItem column;
   column.SetMask(wxLIST_MASK_TEXT);
   ASSERT_TRUE(w.portList()->GetColumn(0, column));
@@ -71,7 +75,7 @@ TEST(MainWindow, BuiltWithItsPartsInOrder) {
   // Without the dialogs built, their commands are grayed.
   WindowFixture bare(false);
   bare.Open();
-  EXPECT_FALSE(bare.frame().toolStrip()->button(kCmdAddressBook)->IsEnabled());
+  EXPECT_FALSE(bare.frame().toolBar()->GetToolEnabled(kCmdAddressBook));
 }
 
 TEST(MainWindow, EveryMenuBuildsWithItsItemsAndStates) {
@@ -81,14 +85,20 @@ TEST(MainWindow, EveryMenuBuildsWithItsItemsAndStates) {
   std::unique_ptr<wxMenu> tools(BuildMenu(f.controller().ToolsMenu()));
   ASSERT_EQ(tools->GetMenuItemCount(), 10u);
   EXPECT_EQ(tools->FindItemByPosition(9)->GetItemLabel(), "E&xit");
-  EXPECT_EQ(CommandOfMenuId(tools->FindItemByPosition(9)->GetId()), kCmdExit);
-  EXPECT_EQ(CommandOfMenuId(tools->FindItemByPosition(7)->GetId()), kCmdAbout);
+  EXPECT_EQ(WxIdToMenuCommand(tools->FindItemByPosition(9)->GetId()), uint32_t(kCmdExit));
+  EXPECT_EQ(WxIdToMenuCommand(tools->FindItemByPosition(7)->GetId()), uint32_t(kCmdAbout));
   EXPECT_TRUE(tools->FindItemByPosition(4)->IsEnabled());  // Options while idle
   std::unique_ptr<wxMenu> list(BuildMenu(f.controller().PortListMenu()));
   ASSERT_EQ(list->GetMenuItemCount(), 4u);
   EXPECT_FALSE(list->FindItemByPosition(0)->IsEnabled());  // Session Info: not connected
-  // The tray menu is built by the icon; without a tray host there is none.
-  EXPECT_EQ(f.frame().trayIcon(), nullptr);
+  // Without a tray host the icon is not shown; its menu is the table's,
+  // with Stop grayed by the window while no session exists.
+  ASSERT_NE(f.frame().trayIcon(), nullptr);
+  EXPECT_FALSE(f.frame().trayIcon()->IsIconInstalled());
+  std::unique_ptr<wxMenu> tray(f.frame().trayIcon()->CreatePopupMenu());
+  ASSERT_EQ(tray->GetMenuItemCount(), 5u);
+  EXPECT_TRUE(tray->FindItem(kCmdStart)->IsEnabled());
+  EXPECT_FALSE(tray->FindItem(kCmdStop)->IsEnabled());
 }
 
 TEST(MainWindow, LayoutFollowsTheSizeAndThePanelWidth) {
@@ -99,7 +109,7 @@ TEST(MainWindow, LayoutFollowsTheSizeAndThePanelWidth) {
     w.SetClientSize(size);
     Pump(100);
     const wxSize client = w.GetClientSize();
-    const wxRect strip = w.toolStrip()->GetRect();
+    const wxRect strip = w.toolBar()->GetRect();
     const wxRect panel = w.taskPanel()->GetRect();
     const wxRect list = w.portList()->GetRect();
     const wxRect caption = w.captionRect();
@@ -142,7 +152,7 @@ TEST(MainWindow, ProfileBoxPickAndRevert) {
   WindowFixture f;
   f.home.write("Quorvane/recent.profiles.inx", "<RecentProfiles><Item Path=\"A\"/><Item Path=\"B\"/></RecentProfiles>");
   f.Open();
-  wxComboBox* box = f.frame().toolStrip()->profileBox();
+  wxComboBox* box = f.frame().profileBox();
   EXPECT_TRUE(box->IsEnabled());
   EXPECT_EQ(box->GetValue(), "A");
   EXPECT_EQ(box->GetCount(), 2u);
@@ -167,26 +177,37 @@ TEST(MainWindow, F7StartsAndShiftF7Stops) {
   f.WriteQuietProfile({{0, test::FreeTcpPort(), "127.0.0.1:9"}});
   f.home.write("Quorvane/recent.profiles.inx", "<RecentProfiles><Item Path=\"q\"/></RecentProfiles>");
   f.Open();
-  f.frame().portList()->SetFocus();
-  Pump(50);
-  uitest::PressKey(WXK_F7);
-  ASSERT_TRUE(PumpUntil([&] { return f.controller().HasSession(); }));
-  EXPECT_EQ(f.controller().state(), kStateConnecting);
-  ASSERT_TRUE(PumpUntil([&] { return f.LogText().find("Connected to 127.0.0.1.") != std::string::npos; }, 20000));
-  // The log window took the focus; the keys still reach the main window's table.
-  f.frame().Raise();
-  f.frame().portList()->SetFocus();
-  Pump(50);
-  uitest::PressKey(WXK_F7, wxMOD_SHIFT);
-  ASSERT_TRUE(PumpUntil([&] { return !f.controller().HasSession(); }, 20000)) << f.LogText();
-  EXPECT_EQ(f.controller().state(), kStateIdle);
+  for (bool fromTheBox : {false, true}) {
+    SCOPED_TRACE(fromTheBox ? "keys pressed in the profile box" : "keys pressed in the list");
+    wxWindow* focus = fromTheBox ? static_cast<wxWindow*>(f.frame().profileBox()) : f.frame().portList();
+    f.frame().Raise();
+    focus->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == focus; }));
+    uitest::PressKey(WXK_F7);
+    ASSERT_TRUE(PumpUntil([&] { return f.controller().HasSession(); }));
+    EXPECT_EQ(f.controller().state(), kStateConnecting);
+    ASSERT_TRUE(PumpUntil([&] { return f.LogText().find("Connected to 127.0.0.1.") != std::string::npos; }, 20000));
+    // The log took the focus: the window's keys work there too.
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.frame().logPanel().textControl(); }));
+    uitest::PressKey(WXK_F9);
+    ASSERT_TRUE(PumpUntil([&] { return !f.frame().logPanel().window(); }));
+    // Back in the window, the focus is on the list: when the keys were
+    // pressed in the profile box, the box is grayed now, and the window's
+    // keys must not go with it.
+    EXPECT_FALSE(f.frame().profileBox()->IsEnabled());
+    f.frame().Raise();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.frame().portList(); }));
+    uitest::PressKey(WXK_F7, wxMOD_SHIFT);
+    ASSERT_TRUE(PumpUntil([&] { return !f.controller().HasSession(); }, 20000)) << f.LogText();
+    EXPECT_EQ(f.controller().state(), kStateIdle);
+  }
 }
 
 TEST(MainWindow, WithoutATrayHidingIconizesAndTheWindowStays) {
   WindowFixture f;
   f.Open();
   wxWeakRef<MainFrame> alive(&f.frame());
-  ASSERT_EQ(f.frame().trayIcon(), nullptr);
+  ASSERT_FALSE(f.frame().trayIcon()->IsIconInstalled());
   f.frame().portList()->SetFocus();
   Pump(50);
   // Iconized, never hidden (without a window manager the X server shows
@@ -210,21 +231,21 @@ TEST(MainWindow, LinesLoggedWhileTheWindowIsHiddenAreThereAfterwards) {
   f.WriteQuietProfile({{0, test::FreeTcpPort(), "127.0.0.1:9"}});
   f.Open();
   ASSERT_TRUE(f.StartQuiet());
-  ASSERT_NE(f.frame().logWindow(), nullptr);
+  ASSERT_NE(f.frame().logPanel().window(), nullptr);
   f.Inject(kEventSessionStarted, 2);  // "Ready!": the log closes and the window hides
-  EXPECT_EQ(f.frame().logWindow(), nullptr);
+  EXPECT_EQ(f.frame().logPanel().window(), nullptr);
   EXPECT_TRUE(f.frame().iconizedForLackOfTray());
   const std::string error = "the gateway went away";
   f.Inject(kEventError, reinterpret_cast<intptr_t>(error.c_str()));
   f.Inject(kEventThreadEnded, kThreadEndedData);
   f.frame().RunCommand(kCmdTrayRestore);
   f.frame().RunCommand(kCmdConnectionLog);
-  ASSERT_NE(f.frame().logWindow(), nullptr);
-  const std::string shown = f.frame().logWindow()->text()->GetValue().utf8_string();
+  ASSERT_NE(f.frame().logPanel().window(), nullptr);
+  const std::string shown = f.frame().logPanel().textControl()->GetValue().utf8_string();
   EXPECT_NE(shown.find("Ready!\r\n[ ERROR   ] the gateway went away\r\nSession closed.\r\n"), std::string::npos)
       << shown;
-  EXPECT_EQ(f.frame().toolStrip()->profileBox()->GetValue(), "q");
-  f.frame().logWindow()->Raise();
+  EXPECT_EQ(f.frame().profileBox()->GetValue(), "q");
+  f.frame().logPanel().window()->Raise();
   Pump(150);
   uitest::CaptureScreen(f.frame().GetScreenRect(), "main_window_log_after_hidden");
 }

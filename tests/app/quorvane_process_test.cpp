@@ -16,9 +16,7 @@
 
 #include <wx/listctrl.h>
 
-#include "app/log_window.h"
 #include "app/model/main_commands.h"
-#include "app/task_panel_view.h"
 #include "peers/echo_server.h"
 #include "peers/session_profile.h"
 #include "peers/sshd_peer.h"
@@ -135,7 +133,7 @@ TEST(MainWindowPictures, IdleConnectingAndConnectedToSshd) {
   f.Open();
   // Connecting: a gateway that never answers.
   ASSERT_TRUE(f.StartQuiet());
-  f.frame().logWindow()->Raise();
+  f.frame().logPanel().window()->Raise();
   Pump(150);
   uitest::CaptureScreen(f.frame().GetScreenRect(), "main_window_connecting");
   f.controller().OnStop();

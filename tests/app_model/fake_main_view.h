@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/connection_log.h"
 #include "app/model/main_view.h"
 #include "foundation/column_widths.h"
 
@@ -37,9 +38,8 @@ class FakeMainView : public IMainView {
   std::map<int32_t, TaskGroup> groups;
   std::vector<PortRow> rows;
   std::u16string caption;
-  bool logExists = false;  // the panel's window (kept when closed? no: Close destroys it)
   bool logVisible = false;
-  std::u16string logShown;  // what the panel displays while it exists
+  ConnectionLog logShown;  // the lines the panel holds, shown or not
   int hides = 0;
   std::vector<std::pair<std::u16string, std::u16string>> balloons;
   std::u16string trayTip;
@@ -94,16 +94,13 @@ class FakeMainView : public IMainView {
   void ShowPortRows(const std::vector<PortRow>& r) override { rows = r; }
   void SetPortListCaption(const std::u16string& c) override { caption = c; }
   std::function<void()> onShowLog;
-  void ShowLog(const std::u16string& text) override {
-    logExists = logVisible = true;
-    logShown = text;
+  void ShowLog() override {
+    logVisible = true;
     if (onShowLog) onShowLog();
   }
-  void AppendLog(const std::u16string& piece) override {
-    if (logExists) logShown += piece;
-  }
-  void ClearLog() override { logShown.clear(); }
-  void CloseLog() override { logExists = logVisible = false; }
+  void AppendLog(const std::u16string& line) override { logShown.AppendLine(line); }
+  void ClearLog() override { logShown.Clear(); }
+  void CloseLog() override { logVisible = false; }
   bool IsLogVisible() const override { return logVisible; }
   void HideToTray() override { ++hides; }
   void ShowBalloon(const std::u16string& title, const std::u16string& text) override {

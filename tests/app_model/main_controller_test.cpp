@@ -11,8 +11,11 @@
 
 #include "app/model/main_commands.h"
 #include "controller_harness.h"
+#include "foundation/home_folder_setting.h"
 #include "platform/file_system.h"
 #include "platform/message_box_flags.h"
+#include "platform/registry_store.h"
+#include "platform/win_error.h"
 #include "ssh/session/session_callback.h"
 #include "support/free_port.h"
 
@@ -251,15 +254,15 @@ TEST(MainLog, LinesWrittenWhileThePanelIsClosedAreThereWhenItOpens) {
   h.controller->OnConnectionLog();
   ASSERT_TRUE(h.view.logVisible);
   EXPECT_FALSE(h.controller->autoHideLog());
-  const std::string shown = h.Utf8(h.view.logShown);
+  const std::string shown = h.Utf8(h.view.logShown.Text());
   EXPECT_NE(shown.find("Ready!\r\n[ ERROR   ] the gateway went away\r\nSession closed.\r\n"), std::string::npos) << shown;
-  EXPECT_EQ(h.view.logShown, h.controller->log().Text());
+  EXPECT_EQ(h.view.logShown.Text(), h.controller->log().Text());
   // While the panel is open every line reaches it as it comes.
   h.controller->OnConnectionLog();
   EXPECT_TRUE(h.controller->autoHideLog());
   h.controller->OnConnectionLog();
   h.Start("missing");
-  EXPECT_EQ(h.Utf8(h.view.logShown), "File not found. \r\n(missing)\r\n");
+  EXPECT_EQ(h.Utf8(h.view.logShown.Text()), "File not found. \r\n(missing)\r\n");
 }
 
 TEST(MainRequests, PromptsBoxesAndTheLoginAgent) {
@@ -415,8 +418,19 @@ TEST(MainCommands, DialogsOnlyWhenIdleAndTheirResults) {
 
   h.controller->OnKnownHosts();
   EXPECT_EQ(h.Utf8(h.view.knownHostsFolder), h.home.path() + "/Quorvane/ssh/");
-  h.controller->OnVisitHomepage();
-  EXPECT_EQ(h.view.urls.size(), 1u);
+  // The home page is a setting of the user's store, the product's page by
+  // default (also when the setting is empty).
+  RegistryStore store = RegistryStore::ForUser(h.app.settings.userFolders);
+  for (const char16_t* stored : {static_cast<const char16_t*>(nullptr), u"", u"https://intranet.example/qvn"}) {
+    if (stored) {
+      ASSERT_EQ(store.WriteString(kAppRegistryKey, u"ProductHomepage", stored), ERROR_SUCCESS);
+    }
+    h.controller->OnVisitHomepage();
+  }
+  ASSERT_EQ(h.view.urls.size(), 3u);
+  EXPECT_EQ(h.Utf8(h.view.urls[0]), "https://www.varnel.com/quorvane/");
+  EXPECT_EQ(h.Utf8(h.view.urls[1]), "https://www.varnel.com/quorvane/");
+  EXPECT_EQ(h.Utf8(h.view.urls[2]), "https://intranet.example/qvn");
 
   // While a session exists: no address book, no Options.
   h.WriteQuietProfile("q", {{0, FreeTcpPort(), "127.0.0.1:9"}});

@@ -10,11 +10,11 @@
 
 #include <wx/menu.h>
 
-#include "app/menu_ids.h"
 #include "app/model/main_commands.h"
-#include "app/tray_icon.h"
 #include "ssh/session/session_callback.h"
 #include "support/free_port.h"
+#include "ui/menu_builder.h"
+#include "ui/tray_icon.h"
 #include "ui_support/ui_test.h"
 #include "window_fixture.h"
 
@@ -25,10 +25,14 @@ using test::WindowFixture;
 using uitest::Pump;
 using uitest::PumpUntil;
 
-bool Enabled(const std::vector<MenuItem>& items, int32_t id) {
-  for (const MenuItem& i : items)
-    if (i.id == id) return i.enabled;
-  return false;
+// The icon's menu as its right button opens it.
+std::unique_ptr<wxMenu> TrayMenu(WindowFixture& f) {
+  return std::unique_ptr<wxMenu>(f.frame().trayIcon()->CreatePopupMenu());
+}
+
+bool Enabled(const std::unique_ptr<wxMenu>& menu, int32_t id) {
+  wxMenuItem* item = menu->FindItem(MenuCommandToWxId(uint32_t(id)));
+  return item && item->IsEnabled();
 }
 
 TEST(MainWindowTray, HideToTheTrayAndBackWithAClick) {
@@ -57,15 +61,15 @@ TEST(MainWindowTray, TheMenuGraysStartOrStopAndAReadySessionHidesWithABalloon) {
   f.WriteQuietProfile({{0, test::FreeTcpPort(), "127.0.0.1:9"}});
   f.Open();
   ASSERT_TRUE(PumpUntil([&] { return f.frame().trayIcon()->IsIconInstalled(); }));
-  std::unique_ptr<wxMenu> menu(BuildMenu(f.frame().trayIcon()->MenuItems()));
+  std::unique_ptr<wxMenu> menu = TrayMenu(f);
   EXPECT_EQ(menu->GetMenuItemCount(), 5u);
-  std::vector<MenuItem> idle = f.frame().trayIcon()->MenuItems();
+  std::unique_ptr<wxMenu> idle = TrayMenu(f);
   EXPECT_TRUE(Enabled(idle, kCmdStart));
   EXPECT_FALSE(Enabled(idle, kCmdStop));
   EXPECT_TRUE(Enabled(idle, kCmdTrayRestore));
   EXPECT_TRUE(Enabled(idle, kCmdExit));
   ASSERT_TRUE(f.StartQuiet());
-  std::vector<MenuItem> running = f.frame().trayIcon()->MenuItems();
+  std::unique_ptr<wxMenu> running = TrayMenu(f);
   EXPECT_FALSE(Enabled(running, kCmdStart));
   EXPECT_TRUE(Enabled(running, kCmdStop));
   f.Inject(kEventSessionStarted, 2);

@@ -3,6 +3,7 @@
 // of what is there, following the owner; no line lost while the owner hides.
 
 #include <gtest/gtest.h>
+#include <wx/accel.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
@@ -70,6 +71,19 @@ TEST_F(LogPanelTest, LinesAppendedWhileClosedAppearInOrderAndSurviveReopening) {
   EXPECT_EQ(Shown(), u"Connecting to gateway1 ...\r\nReady!\r\nStopped.\r\nConnecting again\r\n");
 }
 
+TEST_F(LogPanelTest, ClearEmptiesTheLogShownOrKept) {
+  log.AppendLine(u"old session");
+  log.Clear();
+  log.Show(owner);
+  EXPECT_EQ(Shown(), u"");
+  log.AppendLine(u"shown");
+  log.Clear();
+  EXPECT_EQ(Shown(), u"");
+  log.AppendLine(u"next");  // no line end left over from before
+  log.Close();
+  EXPECT_EQ(log.GetText(), u"next\r\n");
+}
+
 TEST_F(LogPanelTest, AppendingWithTheCaretInsideTheTextNeverJoinsLines) {
   log.Show(owner);
   log.AppendLine(u"first");
@@ -113,6 +127,22 @@ TEST_F(LogPanelTest, CloseButtonClosesAndKeepsTheText) {
   uitest::ClickAt(uitest::CentreOf(close));
   EXPECT_TRUE(uitest::PumpUntil([&] { return !log.window(); }));
   EXPECT_EQ(log.GetText(), u"kept\r\n");
+}
+
+// The panel is a window of its own: without the owner's table a key such as
+// F9 (the log's own toggle) would do nothing while the log has the focus.
+TEST_F(LogPanelTest, TheOwnersKeysWorkWhileThePanelHasTheFocus) {
+  std::vector<int> commands;
+  owner->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { commands.push_back(e.GetId()); });
+  const wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_F9, 1512}, {wxACCEL_SHIFT, WXK_F7, 1502}};
+  owner->SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  log.Show(owner);
+  log.SetFocus();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return wxWindow::FindFocus() == log.textControl(); }));
+  uitest::PressKey(WXK_F7, wxMOD_SHIFT);
+  uitest::PressKey(WXK_F9);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return commands.size() == 2; }));
+  EXPECT_EQ(commands, (std::vector<int>{1502, 1512}));
 }
 
 // A line written while the owner is hidden (in the notification area) used
