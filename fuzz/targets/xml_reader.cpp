@@ -8,35 +8,19 @@
 // file that is loaded and saved loses nothing that the first read kept.
 
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "foundation/xml_file.h"
 #include "fuzz/support/fuzz_check.h"
+#include "fuzz/support/xml_tree_picture.h"
 
 using namespace qvn;
 
 namespace {
 
-// Visits every node of the tree in document order with its depth (no
-// recursion: the tree may be very deep).
-template <typename Visit>
-void EveryNode(const IKwXmlNode* document, Visit visit) {
-  std::vector<std::pair<const IKwXmlNode*, int>> pending;
-  if (document) pending.push_back({document, 0});
-  while (!pending.empty()) {
-    auto [node, depth] = pending.back();
-    pending.pop_back();
-    if (node->nextSibling) pending.push_back({node->nextSibling, depth});
-    if (node->firstChild) pending.push_back({node->firstChild, depth + 1});
-    visit(node, depth);
-  }
-}
-
 // The typed look-ups the settings readers make, on every element and
 // attribute name of the tree.
 void ReadEverything(IKwXmlNode* document) {
-  EveryNode(document, [](const IKwXmlNode* node, int) {
+  fuzz::EveryXmlNode(document, [](const IKwXmlNode* node, int) {
     for (IKwXmlAttribute* a = node->firstAttribute; a; a = a->next) {
       node->GetIntAttribute(a->name, -7);
       node->GetBoolAttribute(a->name, true);
@@ -46,28 +30,6 @@ void ReadEverything(IKwXmlNode* document) {
     IKwRect rect;
     node->GetRectAttribute(rect);
   });
-}
-
-// The tree as one text: each element's depth, name and attributes in
-// document order, every text with its length so no text can pass for
-// another.
-std::u16string Picture(const IKwXmlNode* document) {
-  std::u16string out;
-  auto text = [&out](const char16_t* t) {
-    std::u16string s = t ? t : u"";
-    out += std::u16string(1, char16_t(s.size() & 0xffff)) + std::u16string(1, char16_t(s.size() >> 16)) + s;
-  };
-  EveryNode(document, [&](const IKwXmlNode* node, int depth) {
-    out += u'<';
-    out += std::u16string(1, char16_t(depth & 0xffff)) + std::u16string(1, char16_t(depth >> 16));
-    text(node->name);
-    for (const IKwXmlAttribute* a = node->firstAttribute; a; a = a->next) {
-      out += u'=';
-      text(a->name);
-      text(a->value);
-    }
-  });
-  return out;
 }
 
 bool Same(const IKwByteStringSink& a, const IKwByteStringSink& b) {
@@ -93,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Write(document, first);
   IKwXmlNode* again = nullptr;
   ParseXmlDocument(again, first.bytes());
-  FUZZ_CHECK(Picture(again) == Picture(document));
+  FUZZ_CHECK(fuzz::XmlTreePicture(again) == fuzz::XmlTreePicture(document));
   IKwByteStringSink second;
   Write(again, second);
   FUZZ_CHECK(Same(first, second));
