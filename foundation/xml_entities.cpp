@@ -23,19 +23,21 @@ const IKwXmlEntity* FindEntity(const char16_t* name, int32_t n) {
   return nullptr;
 }
 
+// The entity that stands for the character, or empty.
+const IKwXmlEntity* EntityFor(char16_t c) {
+  for (const IKwXmlEntity& e : kXmlEntities) {
+    if (e.character == c) return &e;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void EscapeXmlText(const char16_t* text, int32_t length, IKwWideString& out) {
   if (!text) return;
   int32_t start = 0;
   for (int32_t i = 0; i < length; ++i) {
-    const IKwXmlEntity* entity = nullptr;
-    for (const IKwXmlEntity& e : kXmlEntities) {
-      if (e.character == text[i]) {
-        entity = &e;
-        break;
-      }
-    }
+    const IKwXmlEntity* entity = EntityFor(text[i]);
     if (!entity) continue;
     out.AppendChars(text + start, i - start);
     out.AppendChar(u'&');
@@ -84,6 +86,11 @@ int32_t UnescapeXmlValue(char16_t* value, int32_t length) {
       value[amp] = entity->character;
       w = amp + 1;
     } else {
+      // The control unit that ends an unknown name is kept; one that the
+      // writer has no reference for (all but TAB, LF and CR) would be
+      // written back as it is and read back as a blank, so it becomes the
+      // blank here.
+      if (w - 1 > amp && value[w - 1] < 0x20 && !EntityFor(value[w - 1])) value[w - 1] = u' ';
       value[w++] = u';';
     }
     r = semi + 1;

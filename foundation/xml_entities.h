@@ -25,7 +25,11 @@ void EscapeXmlText(const char16_t* text, int32_t length, IKwWideString& out);
 //   - "&" name ";" with one of the eight names (any case) becomes its
 //     character, which is not examined again ("&amp;lt;" gives "&lt;");
 //     control units inside such a name are dropped unless they end it;
-//   - any other reference, and an "&" without a later ";", stays as written.
+//   - any other reference, and an "&" without a later ";", stays as written;
+//     a control unit that ends such a name and is not TAB, LF or CR becomes
+//     a blank.
+// So a value read holds no control unit other than TAB, LF and CR, which
+// the writer escapes: it reads back as it was.
 int32_t UnescapeXmlValue(char16_t* value, int32_t length);
 
 }  // namespace qvn

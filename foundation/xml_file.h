@@ -6,9 +6,15 @@
 // fall back to their defaults when it is missing. It reads elements and
 // attributes only (text, comments, declarations and document types are
 // passed over) and works without recursion, so no nesting depth can
-// exhaust the stack.
+// exhaust the stack. Every tree it gives is one the writer writes so that
+// it reads back the same (an attribute without a value comes back with an
+// empty one): names and values the writer could not write back whole are
+// cleaned as they are read.
 //
-// The writer has a fixed layout: the declaration line, one TAB of
+// The writer refuses a name that the reader would give back as another one
+// or not at all, so no save renames or loses an element or an attribute
+// (a value's control units other than TAB, LF and CR still read back as
+// blanks, as the reader's value rules say). It has a fixed layout: the declaration line, one TAB of
 // indentation per level, every attribute on a line of its own, CR LF line
 // ends, UTF-8 without a byte-order mark.
 
@@ -59,10 +65,13 @@ void ParseXmlDocument(IKwXmlNode*& document, const IKwByteString& bytes);
 // Writes the document whole to a temporary file beside path and renames it
 // over path, so a failure (full disk, crash) leaves the old file as it was.
 // access = OwnerOnly for files that hold scrambled passwords. 1 on
-// success; 0, with the last error set, otherwise.
+// success; 0, with the last error set, otherwise (ERROR_INVALID_DATA for a
+// tree holding a name the reader could not give back, see xml_names.h).
 int SaveXmlFile(const char16_t* path, const IKwXmlNode* document, FileAccess access = FileAccess::Default);
 
-// Writes the declaration and the document; 0 as soon as one write fails.
+// Writes the declaration and the document; 0 as soon as one write fails,
+// and 0 with ERROR_INVALID_DATA at the first element holding a name the
+// reader could not give back.
 int WriteXmlDocument(IKwByteSink& file, const IKwXmlNode* document);
 
 }  // namespace qvn

@@ -64,7 +64,11 @@ void ParseAttributes(IKwXmlNode& element, const char* bytes, int32_t length, IKw
     while (i < text.length && t[i] <= 0x20) ++i;
     int32_t eq = FindUnit(text, i, u'=');
     if (eq < 0) return;
-    int32_t nameEnd = eq;
+    // The name ends at a NUL (a name is a terminated text), and then loses
+    // its trailing blanks and control units, as the reader drops them
+    // before an "=" when the name is read back.
+    int32_t nameEnd = i;
+    while (nameEnd < eq && t[nameEnd] != 0) ++nameEnd;
     while (nameEnd > i && t[nameEnd - 1] <= 0x20) --nameEnd;
     int32_t open = nextQuote(eq + 1);
     if (open < 0) {
@@ -156,7 +160,14 @@ void ParseXmlDocument(IKwXmlNode*& document, const IKwByteString& bytes) {
       continue;
     }
 
-    nameText.AssignMultiByte(data + start, nameEnd - start, CP_UTF8);
+    // A name that ends in "/" or "?" would be written as a tag that ends in
+    // them, which reads back as a self-closing tag of a shorter name (its
+    // children then become its siblings): the name is kept without them, so
+    // every element name read comes back whole. The first byte is neither,
+    // so the name keeps at least that one.
+    int32_t kept = nameEnd;
+    while (data[kept - 1] == '/' || data[kept - 1] == '?') --kept;
+    nameText.AssignMultiByte(data + start, kept - start, CP_UTF8);
     auto* element = new IKwXmlNode(nullptr);
     element->name = CopyUnits(nameText.GetString(), nameText.length);
     Level& level = levels.back();

@@ -4,8 +4,10 @@
 
 #include "foundation/xml_entities.h"
 #include "foundation/xml_file.h"
+#include "foundation/xml_names.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "platform/win_error.h"
 
 namespace qvn {
 namespace {
@@ -40,8 +42,22 @@ class PieceWriter {
   IKwWideString escaped_;
 };
 
+// Whether the reader finds every name of the element again; a name it
+// could never give is refused rather than written as another one.
+bool NamesReadBack(const IKwXmlNode& node) {
+  if (!IsReadableElementName(node.name)) return false;
+  for (const IKwXmlAttribute* a = node.firstAttribute; a; a = a->next) {
+    if (!IsReadableAttributeName(a->name)) return false;
+  }
+  return true;
+}
+
 // Writes the opening tag and the attributes of an element at depth d.
 bool WriteStart(PieceWriter& out, const IKwXmlNode& node, int depth) {
+  if (!NamesReadBack(node)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
   out.Tabs(depth);
   out.Text("<");
   out.Utf8(node.name);

@@ -23,6 +23,7 @@ constexpr MessageRow kMessages[] = {
     {ERROR_ACCESS_DENIED, u"Access is denied."},
     {ERROR_INVALID_HANDLE, u"The handle is not valid."},
     {ERROR_NOT_ENOUGH_MEMORY, u"There is not enough memory for this operation."},
+    {ERROR_INVALID_DATA, u"The data is not valid."},
     {ERROR_WRITE_PROTECT, u"The medium is write-protected."},
     {ERROR_SHARING_VIOLATION, u"The file is in use by another process."},
     {ERROR_HANDLE_EOF, u"The end of the file has been reached."},

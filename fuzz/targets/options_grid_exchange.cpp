@@ -1,13 +1,15 @@
 // An options file "options.inx" of any content, shown in the Options
 // dialog's grid and saved from it: the save succeeds and keeps the Login
-// Agent switch as the program reads it; the proxy that the program reads
+// Agent switch as the program reads it; the saved file reads back as the
+// tree it was written from (loaded and written again it gives its own
+// bytes), so a damaged file cannot move the root out of reach of the next
+// start; the proxy that the program reads
 // from the saved file is the one the grid shows (or none when it is
 // incomplete); and after a second round (an
 // incomplete proxy loses its login when it is shown as none) showing and
 // saving again changes nothing the dialog writes.
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "foundation/xml_file.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_file.h"
+#include "fuzz/support/saved_xml.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "ssh/settings/app_options.h"
@@ -71,21 +74,6 @@ OptionsSeen Read(const std::string& path) {
   return seen;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-bool RereadsAsWritten(const std::string& path) {
-  const std::string bytes = ReadAll(path);
-  IKwXmlNode* doc = nullptr;
-  LoadXmlFile(doc, WidePath(path).c_str());
-  IKwByteStringSink sink;
-  WriteXmlDocument(sink, doc);
-  FreeXmlDocument(doc);
-  return std::string(sink.bytes().GetString(), static_cast<size_t>(sink.bytes().length)) == bytes;
-}
-
 std::string Ansi(const std::u16string& text) {
   IKwByteString bytes;
   bytes.AppendWideString(text.c_str(), CP_ACP);
@@ -129,10 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MemoryGrid& grid = Grid();
   ShowAndSave(settings, grid);
-  // Names the XML writer cannot write so that its reader finds them again
-  // (a "/" or a quote inside an element's name) change the tree of the
-  // saved file; what follows holds for files the XML layer keeps as they are.
-  if (!RereadsAsWritten(path)) return 0;
+  FUZZ_CHECK(fuzz::RereadsAsWritten(path));
   const OptionsSeen saved = Read(path);
   FUZZ_CHECK(saved.hasRoot);
   FUZZ_CHECK(saved.loginAgent == input.loginAgent);

@@ -3,8 +3,9 @@
 // when the session could use the original, it reads the saved file exactly
 // as it read the original (host,
 // port, user, password, bind address, flags, mappings in the order the
-// editor keeps, algorithm preferences, key-file names, keep-alive), and
-// loading and saving again reaches a fixed point.
+// editor keeps, algorithm preferences, key-file names, keep-alive); the
+// saved file reads back as the tree it was written from; and loading and
+// saving it again changes none of its bytes.
 //
 // Key-file names the editor itself shows as defaults ("<none>", "(Not
 // Used)") are compared as empty: the editor writes its defaults as an empty
@@ -23,6 +24,7 @@
 #include "app/model/profile_grid.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_file.h"
+#include "fuzz/support/saved_xml.h"
 #include "ssh/gateway/gateway_session.h"
 #include "ssh/settings/session_profile_reader.h"
 #include "ssh/session/port_mapping.h"
@@ -124,13 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.Write(data, size);
   Session original(file.path());
   LoadAndSave(file.path());
+  FUZZ_CHECK(fuzz::RereadsAsWritten(file.nativePath()));
   Session saved(file.path());
   FUZZ_CHECK(SameSession(original, saved));
 
-  // The first save may still change what the XML layer itself normalises
-  // (names cut at a zero unit lose trailing control units when read again),
-  // so the editor's own fixed point is checked from the second save on.
-  LoadAndSave(file.path());
   std::string once = ReadAll(file.nativePath());
   LoadAndSave(file.path());
   std::string twice = ReadAll(file.nativePath());

@@ -1,34 +1,30 @@
 // "recent.profiles.inx" of any content: reading gives at most five
 // non-empty profile texts with the first one in the box, and pushing the
 // entry on top changes nothing. Once the list has been written (over the
-// file, so what else it held stays), writing and reading it again gives
-// the same list; so does a list with a new entry pushed on top.
+// file, so what else it held stays), the file reads back as the tree it
+// was written from, and writing and reading it again gives the same list;
+// so does a list with a new entry pushed on top.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "app/model/recent_profiles.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_file.h"
+#include "fuzz/support/saved_xml.h"
 
 using namespace qvn;
 
 namespace {
 
-bool Plain(const std::vector<std::u16string>& entries) {
-  // Control characters in an attribute are the XML layer's to normalise.
-  return std::all_of(entries.begin(), entries.end(), [](const std::u16string& e) {
-    return std::none_of(e.begin(), e.end(), [](char16_t c) { return c < 0x20; });
-  });
-}
-
-void CheckRoundTrip(RecentProfiles& list, const char16_t* path) {
-  WriteRecentProfiles(list, path);
+// Every entry here was read from the file or pushed as plain text, so it
+// holds no control unit the XML layer would turn into a blank.
+void CheckRoundTrip(RecentProfiles& list, const fuzz::InputFile& file) {
+  WriteRecentProfiles(list, file.path());
+  FUZZ_CHECK(fuzz::RereadsAsWritten(file.nativePath()));
   RecentProfiles back;
-  ReadRecentProfiles(back, path);
-  FUZZ_CHECK(back.entries.size() == list.entries.size());
-  if (Plain(list.entries)) FUZZ_CHECK(back.entries == list.entries);
+  ReadRecentProfiles(back, file.path());
+  FUZZ_CHECK(back.entries == list.entries);
   list = back;
 }
 
@@ -52,10 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first write puts the file into the writer's form; from then on a
   // list comes back as it went.
   WriteRecentProfiles(list, input.path());
+  FUZZ_CHECK(fuzz::RereadsAsWritten(input.nativePath()));
   ReadRecentProfiles(list, input.path());
-  CheckRoundTrip(list, input.path());
+  CheckRoundTrip(list, input);
   list.Push(u"fuzz/new");
   FUZZ_CHECK(list.entries.size() <= kMaxRecentProfiles && list.entries[0] == u"fuzz/new");
-  CheckRoundTrip(list, input.path());
+  CheckRoundTrip(list, input);
   return 0;
 }

@@ -7,18 +7,15 @@
 //
 // Input: the server's messages (packet_script.h), sent as unkeyed packets.
 
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <string>
 
-#include "foundation/app_settings.h"
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/fuzz_ssh1_user_key.h"
-#include "fuzz/support/input_file.h"
+#include "fuzz/support/key_folder.h"
 #include "fuzz/support/packet_script.h"
 #include "fuzz/support/scripted_user.h"
-#include "platform/file_system.h"
 #include "ssh/crypto/rsa_key.h"
 #include "ssh/ssh1/ssh1_messages.h"
 #include "ssh/ssh1/ssh1_transport.h"
@@ -27,26 +24,10 @@ using namespace qvn;
 
 namespace {
 
-// A home folder (in this process's fuzz folder) whose key folder holds the
-// fuzz user's SSH1 key pair, registered as the program's settings.
+// The fuzz user's key pair in the key folder.
 void PrepareKeyFolder() {
-  static CAppSettings settings;
-  fuzz::InputFile home("home");
-  settings.homePath.Reassign(WidePath(home.nativePath()).c_str());
-  SetAppSettings(&settings);
-  IKwWideString ssh;
-  FUZZ_CHECK(GetSshFolderPath(ssh));
-  std::string keys = NativePath(ssh.GetString()) + "keys";
-  std::error_code error;
-  std::filesystem::create_directories(keys, error);
-  FUZZ_CHECK(!error);
-  FILE* f = std::fopen((keys + "/id_rsa1").c_str(), "wb");
-  FUZZ_CHECK(f && std::fwrite(fuzz::kFuzzSsh1UserKey, 1, sizeof(fuzz::kFuzzSsh1UserKey), f) ==
-                      sizeof(fuzz::kFuzzSsh1UserKey));
-  std::fclose(f);
-  f = std::fopen((keys + "/id_rsa1.pub").c_str(), "w");
-  FUZZ_CHECK(f && std::fputs(fuzz::kFuzzSsh1UserPublicKey, f) >= 0);
-  std::fclose(f);
+  fuzz::PrepareKeyFolder({{"id_rsa1", fuzz::kFuzzSsh1UserKey, sizeof(fuzz::kFuzzSsh1UserKey)},
+                          {"id_rsa1.pub", fuzz::kFuzzSsh1UserPublicKey, std::strlen(fuzz::kFuzzSsh1UserPublicKey)}});
 }
 
 bool SentSuccess(const uint8_t* data, size_t size) {

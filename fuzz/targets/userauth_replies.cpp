@@ -9,20 +9,16 @@
 //
 // Input: the server's messages (packet_script.h), sent as unkeyed packets.
 
-#include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <string>
-#include <utility>
 
-#include "foundation/app_settings.h"
 #include "fuzz/support/engine_prefs.h"
 #include "fuzz/support/fake_peer.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/fuzz_user_key.h"
-#include "fuzz/support/input_file.h"
+#include "fuzz/support/key_folder.h"
 #include "fuzz/support/packet_script.h"
 #include "fuzz/support/scripted_user.h"
-#include "platform/file_system.h"
 #include "ssh/connection/ssh2_cli.h"
 #include "ssh/userauth/ssh2_userauth.h"
 
@@ -30,27 +26,10 @@ using namespace qvn;
 
 namespace {
 
-// A home folder (in this process's fuzz folder) whose key folder holds the
-// fuzz user's key pair, registered as the program's settings.
+// The fuzz user's key pair in the key folder.
 void PrepareKeyFolder() {
-  static CAppSettings settings;
-  fuzz::InputFile home("home");
-  settings.homePath.Reassign(WidePath(home.nativePath()).c_str());
-  SetAppSettings(&settings);
-  IKwWideString ssh;
-  FUZZ_CHECK(GetSshFolderPath(ssh));
-  std::string keys = NativePath(ssh.GetString()) + "keys";
-  std::error_code error;
-  std::filesystem::create_directories(keys, error);
-  FUZZ_CHECK(!error);
-
-  const std::pair<const char*, const char*> files[] = {{"/id_rsa", fuzz::kFuzzUserPrivateKey},
-                                                       {"/id_rsa.pub", fuzz::kFuzzUserPublicKey}};
-  for (auto [name, text] : files) {
-    FILE* f = std::fopen((keys + name).c_str(), "w");
-    FUZZ_CHECK(f && std::fputs(text, f) >= 0);
-    std::fclose(f);
-  }
+  fuzz::PrepareKeyFolder({{"id_rsa", fuzz::kFuzzUserPrivateKey, std::strlen(fuzz::kFuzzUserPrivateKey)},
+                          {"id_rsa.pub", fuzz::kFuzzUserPublicKey, std::strlen(fuzz::kFuzzUserPublicKey)}});
 }
 
 bool SentSuccess(const uint8_t* data, size_t size) {

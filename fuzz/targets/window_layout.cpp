@@ -1,7 +1,8 @@
 // "layout.inx" of any content: what reads holds an empty or a proper
 // rectangle, and the placement and width rules take it. Once the layout
-// has been written back over the file (so what else it held stays),
-// writing and reading it again gives the same values.
+// has been written back over the file (so what else it held stays), the
+// file reads back as the tree it was written from, and writing and reading
+// it again gives the same values.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "app/model/window_layout.h"
 #include "fuzz/support/fuzz_check.h"
 #include "fuzz/support/input_file.h"
+#include "fuzz/support/saved_xml.h"
 
 using namespace qvn;
 
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(layout.taskPanelWidth > 75 && layout.taskPanelWidth < 725);
 
   WriteWindowLayout(input.path(), layout);
+  FUZZ_CHECK(fuzz::RereadsAsWritten(input.nativePath()));
   WindowLayout first;
   FUZZ_CHECK(ReadWindowLayout(input.path(), first));
   WriteWindowLayout(input.path(), first);

@@ -10,11 +10,11 @@
 // thread still uses, and no thread ever waits for another to remove one.
 //
 // Gateway-to-local data (session thread): written to the local socket
-// without blocking; what does not fit waits in the channel's queue, which
-// the channel's own thread flushes when the socket is writable. The local
-// window is given back only for bytes actually delivered, so the queue never
-// holds more than the window: a slow local client holds only its own data
-// and never the session thread.
+// without blocking; what does not fit waits in the channel's queue (the
+// local connection's), which the channel's own thread flushes when the
+// socket is writable. The local window is given back only for bytes
+// actually delivered, so the queue never holds more than the window: a slow
+// local client holds only its own data and never the session thread.
 
 #include <atomic>
 #include <cstdint>
@@ -23,14 +23,13 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
-#include "platform/poll_event.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
 #include "ssh/connection/ssh2_channel_constants.h"
 #include "ssh/codec/ssh2_packet_buffer.h"
+#include "ssh/session/channel_table.h"
+#include "ssh/session/local_connection.h"
 
 namespace qvn {
 
@@ -46,9 +45,8 @@ inline constexpr uint8_t kPeerEofReceived = 0x02;
 inline constexpr uint8_t kPeerCloseReceived = 0x04;
 inline constexpr uint8_t kPeerWaitingForConfirmation = 0x80;
 
-struct IKwSsh2Channel {
+struct IKwSsh2Channel : IKwLocalConnection {
   IKwSsh2Channel();
-  ~IKwSsh2Channel();
   IKwSsh2Channel(const IKwSsh2Channel&) = delete;
   IKwSsh2Channel& operator=(const IKwSsh2Channel&) = delete;
 
@@ -57,8 +55,6 @@ struct IKwSsh2Channel {
   // Bytes the gateway still accepts, and its largest data chunk.
   std::atomic<uint32_t> remoteWindow{0};
   std::atomic<uint32_t> remoteMaxPacket{0};
-  // The forwarded TCP connection; null when none.
-  std::shared_ptr<SharedSocket> localSocket;
   // The thread serving a connection the gateway opened (a remote forward):
   // the connect, then the relay in both directions. Accepted connections run
   // on the engine's connection threads instead.
@@ -71,14 +67,13 @@ struct IKwSsh2Channel {
   uint32_t localWindowSize = kChannelWindowSize;
   // Outgoing CHANNEL_DATA, built in place by the channel's thread.
   IKwSsh2PacketBuffer packetBuffer;
-  // Set on every change the channel's thread waits for: the open answered,
-  // the remote window grown, queued data, the gateway's EOF or CLOSE, a key
-  // exchange ended, Stop.
-  PollEvent wake;
-  // Traffic counters of the keep-alive; null when it is off.
-  std::shared_ptr<IKwKeepAlive> keepAlive;
   // The gateway's reason code of a refused open.
   std::atomic<uint32_t> openFailureReason{0};
+  // The local socket, the wake event (set on every change the channel's
+  // thread waits for: the open answered, the remote window grown, queued
+  // data, the gateway's EOF or CLOSE, a key exchange ended, Stop), the
+  // keep-alive counters, the queue and the SOCKS reply are the local
+  // connection's (ssh/session/local_connection.h).
 
   uint8_t State() const { return state.load(std::memory_order_acquire); }
   uint8_t PeerState() const { return peerState.load(std::memory_order_acquire); }
@@ -97,64 +92,23 @@ struct IKwSsh2Channel {
   // data and count as delivered at once, so the gateway's view of the
   // window never shrinks for good. False when they pass the window.
   bool DropGatewayData(uint32_t n);
-  // Channel thread: writes queued bytes while the socket takes them. False
-  // when the local socket failed (the queue is dropped).
-  bool FlushQueue();
-  bool HasQueuedData();
   // The delivered bytes to give back to the gateway now (0: not yet), and
   // added back to the local window.
   uint32_t TakeWindowCredit();
-  // The local socket refused a write: from now on gateway data is dropped.
-  bool LocalWriteFailed() const { return localWriteFailed_.load(); }
-
-  // --- the local client's answer to the open (the SOCKS reply) ---
-  // Channel thread, before the open goes out: bytes the local client must
-  // get before any data of the gateway's once the open is confirmed.
-  void ExpectOpenReply(std::string_view reply);
-  // Whoever settles the open claims the reply, once: true for the first.
-  bool ClaimOpenReply() { return openReplyPending_.exchange(false, std::memory_order_acq_rel); }
-  // Session thread, at the gateway's confirmation: sends the reply when it
-  // is still unclaimed, without blocking; a client that cannot take it is
-  // treated as a failed local write.
-  void SendOpenReply();
 
  private:
-  void Delivered(uint32_t n);
   bool TakeWindow(uint32_t n);
-  bool AppendToQueue(const uint8_t* data, uint32_t n);
-
-  std::mutex queueLock_;
-  uint8_t* queue_ = nullptr;  // ring of localWindowSize bytes, made on first need
-  uint32_t queueStart_ = 0;
-  uint32_t queueLength_ = 0;
-  std::atomic<uint32_t> uncredited_{0};
-  std::atomic<bool> localWriteFailed_{false};
-  static constexpr size_t kOpenReplyMax = 16;
-  uint8_t openReply_[kOpenReplyMax] = {};
-  size_t openReplyLength_ = 0;
-  std::atomic<bool> openReplyPending_{false};
 };
 
-// The channels of one connection, by local id. Changed by the session
-// thread, the accept threads and Stop, so every operation takes the lock.
-class IKwSsh2ChannelList {
+// The channels of one connection, by local id.
+class IKwSsh2ChannelList : public IKwChannelTable<IKwSsh2Channel> {
  public:
-  // A new record with the next free local id (1 first, 0 skipped on wrap),
-  // waiting for confirmation; null when memory or an event cannot be had.
-  // `prepare` fills the record before it gets its number and joins the
-  // list: from then on the session thread may find it by a number the
-  // gateway names, so it must never see one half made.
+  // A new record with the next free local id, waiting for confirmation;
+  // null when memory or an event cannot be had. `prepare` fills the record
+  // before it gets its number and joins the list: from then on the session
+  // thread may find it by a number the gateway names, so it must never see
+  // one half made.
   std::shared_ptr<IKwSsh2Channel> CreateChannel(const std::function<void(IKwSsh2Channel&)>& prepare = nullptr);
-  std::shared_ptr<IKwSsh2Channel> FindChannel(uint32_t localId) const;
-  // Unlinks the channel; the record lives on while others hold it.
-  void RemoveChannel(uint32_t localId);
-  std::vector<std::shared_ptr<IKwSsh2Channel>> Snapshot() const;
-  size_t Count() const;
-
- private:
-  mutable std::mutex lock_;
-  std::unordered_map<uint32_t, std::shared_ptr<IKwSsh2Channel>> channels_;
-  uint32_t nextId_ = 1;
 };
 
 }  // namespace qvn

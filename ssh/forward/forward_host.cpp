@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/name_resolver.h"
 #include "platform/socket_io.h"
 #include "platform/win_error.h"
 #include "ssh/connection/ssh2_channel_constants.h"
@@ -20,6 +21,17 @@ namespace {
 constexpr int kAcceptRetryMs = 100;
 
 }  // namespace
+
+bool ListenAddressOf(IKwPortMapping& m, bool dynamic, uint32_t fallback, uint32_t* address) {
+  const bool portsFit = m.localPort >= 0 && m.localPort <= 65535 &&
+                        (dynamic || (m.destinationPort >= 1 && m.destinationPort <= 65535));
+  if (!portsFit || (m.bindAddress && !ParseIPv4Address(m.bindAddress, address))) {
+    m.lastError = int32_t(WSAEINVAL);
+    return false;
+  }
+  if (!m.bindAddress) *address = fallback;
+  return true;
+}
 
 bool IKwForwardHost::StartListener(IKwPortMapping& m, uint32_t address, std::shared_ptr<void> owner,
                                    AcceptHandler handler, Running running) {
@@ -53,6 +65,7 @@ bool IKwForwardHost::StartListener(IKwPortMapping& m, uint32_t address, std::sha
           AcceptLoop(listener, handler, running);
         } catch (...) {
           // A fault ends this listener; the session goes on.
+          Report(Fault::kListener);
         }
         listener->socket->Shutdown();
       })) {
@@ -141,7 +154,26 @@ bool IKwForwardHost::RunOnConnectionThread(std::shared_ptr<void> owner, std::fun
   return false;
 }
 
+void IKwForwardHost::Report(Fault fault) noexcept {
+  try {
+    if (onFault) onFault(fault);
+  } catch (...) {
+  }
+}
+
 void IKwForwardHost::ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker) {
+  try {
+    ServeConnectionsInTurn(worker);
+  } catch (...) {
+    // Each connection guards itself; this is the waiting between them.
+    Report(Fault::kConnection);
+    std::lock_guard<std::mutex> lock(workersLock_);
+    std::erase(waiting_, worker);
+    std::erase(workers_, worker);
+  }
+}
+
+void IKwForwardHost::ServeConnectionsInTurn(const std::shared_ptr<IKwConnectionWorker>& worker) {
   std::function<void()> job;
   {
     std::lock_guard<std::mutex> lock(worker->mutex);
@@ -152,6 +184,7 @@ void IKwForwardHost::ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWor
       job();
     } catch (...) {
       // A fault ends this connection, not the others or the process.
+      Report(Fault::kConnection);
     }
     job = nullptr;  // the connection is freed now, not when the next one comes
     {

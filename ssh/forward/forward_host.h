@@ -37,6 +37,11 @@
 
 namespace qvn {
 
+// What is logged when a forwarding thread meets a fault (in practice: out
+// of memory) and ends only its own connection.
+inline constexpr char kListenerFaultText[] = "A local connection was refused after an internal error.";
+inline constexpr char kConnectionFaultText[] = "A forwarded connection was closed after an internal error.";
+
 // What a connection needs of its mapping, copied: the mapping list belongs
 // to the session and may go while a thread still ends.
 struct IKwForwardTarget {
@@ -61,6 +66,13 @@ struct IKwListenerNode {
   IKwPortMapping* mapping = nullptr;  // borrowed from the session's list
 };
 
+// The address a local mapping listens on (network order): its own bind
+// address, or `fallback` when it names none. False, with WSAEINVAL as the
+// mapping's error, when its local port does not fit 16 bits, a fixed
+// destination's port is outside 1..65535 (rather than cut to another
+// port) or its bind address is no IPv4 address.
+bool ListenAddressOf(IKwPortMapping& mapping, bool dynamic, uint32_t fallback, uint32_t* address);
+
 class IKwForwardHost {
  public:
   // Called on the accept thread with each accepted connection; false
@@ -69,6 +81,11 @@ class IKwForwardHost {
                                            const IKwForwardTarget& target, const sockaddr_in& peer)>;
   // The accept loops go on while this says yes.
   using Running = std::function<bool()>;
+  enum class Fault { kListener, kConnection };
+  // Told (on the thread concerned) when a listener or a connection thread
+  // met a fault and ended only that listener or connection. Set it before
+  // the first listener starts.
+  std::function<void(Fault)> onFault;
 
   IKwForwardHost() = default;
   IKwForwardHost(const IKwForwardHost&) = delete;
@@ -93,6 +110,8 @@ class IKwForwardHost {
   void AcceptLoop(const std::shared_ptr<IKwListenerNode>& listener, const AcceptHandler& handler,
                   const Running& running);
   void ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker);
+  void ServeConnectionsInTurn(const std::shared_ptr<IKwConnectionWorker>& worker);
+  void Report(Fault fault) noexcept;
 
   std::atomic<bool> stopping_{false};
   std::mutex lock_;

@@ -6,12 +6,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "platform/name_resolver.h"
 #include "platform/socket_io.h"
@@ -30,22 +27,19 @@ namespace qvn {
 namespace {
 
 constexpr uint32_t kOpenConnectFailed = 2;
-// Pause after a failed accept (descriptors used up) before the next try.
-constexpr int kAcceptRetryMs = 100;
 constexpr int64_t kRemoteConnectMs = 30000;
 
 void PostCount(IKwConnectionParams* params, intptr_t data) {
   if (params) params->Notify(kEventConnectionCount, data);
 }
 
-// What is logged when a forwarding thread meets a fault (in practice: out
-// of memory) and ends only its own connection.
-constexpr char kListenerFaultText[] = "A local connection was refused after an internal error.";
-constexpr char kConnectionFaultText[] = "A forwarded connection was closed after an internal error.";
-
 }  // namespace
 
-IKwSSH_v2_PortForward::IKwSSH_v2_PortForward() = default;
+IKwSSH_v2_PortForward::IKwSSH_v2_PortForward() {
+  host_.onFault = [this](IKwForwardHost::Fault fault) {
+    ReportFault(fault == IKwForwardHost::Fault::kListener ? kListenerFaultText : kConnectionFaultText);
+  };
+}
 
 IKwSSH_v2_PortForward::~IKwSSH_v2_PortForward() {
   StopKeepAlive(keepAlive_);
@@ -120,19 +114,17 @@ bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMa
 void IKwSSH_v2_PortForward::Disconnect(const char* text, int32_t code) {
   stopping_.store(true);
   SignalStop();
+  host_.Stop();
   std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
-  std::vector<std::shared_ptr<IKwListenerNode>> listeners;
   std::shared_ptr<SharedSocket> gateway;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    listeners = listeners_;
     gateway = socket_;
   }
   for (const auto& c : connections) {
     if (c->localSocket) c->localSocket->Shutdown();
     c->wake.Set();
   }
-  for (const auto& l : listeners) l->socket->Shutdown();
   if (!gateway) return;  // nothing attached yet: Run shuts the socket down when it comes
   // A sender blocked on a gateway that no longer reads holds the send lock:
   // the DISCONNECT waits for it only a moment, then breaks its send.
@@ -156,15 +148,7 @@ std::vector<std::shared_ptr<IKwSsh2Channel>> IKwSSH_v2_PortForward::LiveConnecti
 }
 
 void IKwSSH_v2_PortForward::JoinAllThreads() {
-  std::vector<std::shared_ptr<IKwListenerNode>> listeners;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    listeners = listeners_;
-  }
-  for (const auto& l : listeners) {
-    l->socket->Shutdown();
-    l->acceptThread.Join(kForwardThreadJoinMs);
-  }
+  host_.CloseListeners();
   // Connections accepted while the listeners ended are in the list too.
   std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
   for (const auto& c : connections) {
@@ -172,13 +156,13 @@ void IKwSSH_v2_PortForward::JoinAllThreads() {
     c->wake.Set();
   }
   for (const auto& c : connections) c->relayThread.Join(kForwardThreadJoinMs);
-  JoinConnectionThreads();
+  // The connection threads end, and the listening descriptors close, so
+  // clients still waiting in their backlogs are refused instead of left
+  // hanging.
+  host_.Join();
   connections.clear();
   std::lock_guard<std::mutex> lock(lock_);
   std::erase_if(connections_, [](const std::weak_ptr<IKwSsh2Channel>& c) { return c.expired(); });
-  // The listening descriptors close now, so clients still waiting in their
-  // backlogs are refused instead of left hanging.
-  listeners_.clear();
 }
 
 bool IKwSSH_v2_PortForward::RunKeyExchange(const uint8_t* payload, int32_t length) {
@@ -218,150 +202,67 @@ void IKwSSH_v2_PortForward::StartLocalListeners() {
   for (IKwPortMapping* m = localMappings_->first; m; m = m->next) {
     if (Stopping()) break;
     m->lastError = 0;
-    // A port that does not fit 16 bits, or a static destination port outside
-    // 1..65535, is refused rather than cut to another port.
     const bool dynamic = !m->preset && !m->destinationHost;
-    if (m->localPort < 0 || m->localPort > 65535 ||
-        (!dynamic && (m->destinationPort < 1 || m->destinationPort > 65535))) {
-      m->lastError = int32_t(WSAEINVAL);
-      continue;
-    }
     uint32_t address = 0;
-    if (m->bindAddress) {
-      if (!ParseIPv4Address(m->bindAddress, &address)) {
-        m->lastError = int32_t(WSAEINVAL);
-        continue;
+    if (!ListenAddressOf(*m, dynamic, htonl(localMappings_->EffectiveBindAddress()), &address)) continue;
+    std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
+    host_.StartListener(
+        *m, address, self,
+        [this](const std::shared_ptr<SharedSocket>& client, const IKwForwardTarget& target, const sockaddr_in& peer) {
+          return TakeAcceptedConnection(client, target, peer);
+        },
+        [this] { return !Stopping() && !IKwSSH_v2_CLI::IsClosed(); });
+  }
+}
+
+void IKwSSH_v2_PortForward::CloseListenerSockets() { host_.CloseListeners(); }
+
+bool IKwSSH_v2_PortForward::TakeAcceptedConnection(const std::shared_ptr<SharedSocket>& client,
+                                                   const IKwForwardTarget& target, const sockaddr_in& peer) {
+  std::shared_ptr<IKwSsh2Channel> channel;
+  try {
+    channel = channels.CreateChannel([&](IKwSsh2Channel& c) {
+      c.localSocket = client;
+      c.keepAlive = keepAlive_;
+    });
+    if (!channel) return false;
+    // A fixed destination is asked for at once: the gateway's round trip
+    // then overlaps the hand-over to the connection's thread. A SOCKS 5
+    // greeting that is there already is answered at once for the same
+    // reason; the rest of SOCKS may wait, so it is left to that thread.
+    ConnectionStart start = ConnectionStart::kNew;
+    if (!target.dynamic) {
+      if (!OpenForClient(*channel, target, target.host, target.port, peer)) {
+        channel->SetState(kChannelFailed | kChannelClosedByUs);
+        channels.RemoveChannel(channel->localId);
+        return false;
       }
-    } else {
-      address = htonl(localMappings_->EffectiveBindAddress());
-    }
-    auto listener = std::make_shared<IKwListenerNode>();
-    listener->mapping = m;
-    listener->socket = SharedSocket::CreateTcp();
-    if (!listener->socket) {
-      m->lastError = int32_t(WSAGetLastError());
-      continue;
-    }
-    const int fd = listener->socket->fd();
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = address;
-    local.sin_port = htons(uint16_t(m->localPort));
-    // Connections of an earlier session on this port linger in TIME_WAIT;
-    // without this a new session could not listen there for a minute. (A
-    // port another socket listens on is still refused here.)
-    int reuse = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-      m->lastError = int32_t(WsaErrorFromErrno(errno));
-      continue;
-    }
-    if (m->localPort == 0) {
-      socklen_t length = sizeof(local);
-      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) m->localPort = ntohs(local.sin_port);
+      start = ConnectionStart::kOpened;
+    } else if (AnswerSocks5GreetingAtOnce(*client)) {
+      start = ConnectionStart::kSocksGreeted;
     }
     std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
-    if (!listener->acceptThread.Start([self, listener] { self->AcceptLoop(listener); })) {
-      m->lastError = int32_t(WSAGetLastError());
-      continue;
+    // The connection's own thread: a slow SOCKS client never holds up the
+    // listener or the other connections.
+    if (!host_.RunOnConnectionThread(self, [self, channel, target, peer, start] {
+          self->ServeConnection(channel, target, peer, start);
+        })) {
+      channels.RemoveChannel(channel->localId);
+      return false;
     }
-    std::lock_guard<std::mutex> lock(lock_);
-    listeners_.push_back(listener);
-    if (stopping_.load()) listener->socket->Shutdown();
-  }
-}
-
-void IKwSSH_v2_PortForward::CloseListenerSockets() {
-  std::vector<std::shared_ptr<IKwListenerNode>> listeners;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    listeners = listeners_;
-  }
-  for (const auto& l : listeners) l->socket->Shutdown();
-  for (const auto& l : listeners) l->acceptThread.Join(kForwardThreadJoinMs);
-}
-
-void IKwSSH_v2_PortForward::AcceptLoop(std::shared_ptr<IKwListenerNode> listener) {
-  try {
-    AcceptConnections(*listener);
+    TrackThread(channel);
   } catch (...) {
+    // Out of memory handing the connection over: only this one is lost.
+    if (channel) channels.RemoveChannel(channel->localId);
     ReportFault(kListenerFaultText);
+    return false;
   }
-  listener->socket->Shutdown();
-}
-
-void IKwSSH_v2_PortForward::AcceptConnections(IKwListenerNode& listener) {
-  IKwForwardTarget target;
-  const IKwPortMapping& m = *listener.mapping;
-  target.preset = m.preset != 0;
-  target.dynamic = !target.preset && !m.destinationHost;
-  if (m.destinationHost) target.host = m.destinationHost;
-  target.port = uint32_t(m.destinationPort);
-
-  while (!Stopping() && !IKwSSH_v2_CLI::IsClosed()) {
-    sockaddr_in peer{};
-    IoStatus status = IoStatus::kOk;
-    std::shared_ptr<SharedSocket> client = AcceptConnection(*listener.socket, &peer, Deadline::Never(), &status);
-    if (!client) {
-      if (status != IoStatus::kError || listener.socket->IsShutDown()) break;
-      // Out of descriptors or memory: other connections may end and free
-      // some, so the listener keeps going.
-      std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptRetryMs));
-      continue;
-    }
-    // Data goes out as the gateway delivers it; the SSH packets are the
-    // batching, Nagle's delay would only add latency to short exchanges.
-    const int one = 1;
-    ::setsockopt(client->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    std::shared_ptr<IKwSsh2Channel> channel;
-    try {
-      channel = channels.CreateChannel([&](IKwSsh2Channel& c) {
-        c.localSocket = client;
-        c.keepAlive = keepAlive_;
-      });
-      if (!channel) {
-        client->Shutdown();
-        continue;
-      }
-      // A fixed destination is asked for at once: the gateway's round trip
-      // then overlaps the hand-over to the connection's thread. A SOCKS 5
-      // greeting that is there already is answered at once for the same
-      // reason; the rest of SOCKS may wait, so it is left to that thread.
-      ConnectionStart start = ConnectionStart::kNew;
-      if (!target.dynamic) {
-        if (!OpenForClient(*channel, target, target.host, target.port, peer)) {
-          channel->SetState(kChannelFailed | kChannelClosedByUs);
-          channels.RemoveChannel(channel->localId);
-          client->Shutdown();
-          continue;
-        }
-        start = ConnectionStart::kOpened;
-      } else if (AnswerSocks5GreetingAtOnce(*client)) {
-        start = ConnectionStart::kSocksGreeted;
-      }
-      std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
-      // The connection's own thread: a slow SOCKS client never holds up the
-      // listener or the other connections.
-      if (!RunOnConnectionThread(
-              [self, channel, target, peer, start] { self->ServeConnection(channel, target, peer, start); })) {
-        channels.RemoveChannel(channel->localId);
-        client->Shutdown();
-        continue;
-      }
-      TrackThread(channel);
-    } catch (...) {
-      // Out of memory handing the connection over: only this one is lost.
-      if (channel) channels.RemoveChannel(channel->localId);
-      client->Shutdown();
-      ReportFault(kListenerFaultText);
-      continue;
-    }
-    // A Stop that took its list of connections before this one was added.
-    if (Stopping()) {
-      client->Shutdown();
-      channel->wake.Set();
-    }
+  // A Stop that took its list of connections before this one was added.
+  if (Stopping()) {
+    client->Shutdown();
+    channel->wake.Set();
   }
+  return true;
 }
 
 void IKwSSH_v2_PortForward::ReportFault(const char* text) noexcept {
@@ -396,110 +297,6 @@ void IKwSSH_v2_PortForward::PostCountAfterFault(intptr_t data) noexcept {
     PostCount(ConnectionParams(), data);
   } catch (...) {
   }
-}
-
-// ------------------------------------------------- connection threads
-
-bool IKwSSH_v2_PortForward::RunOnConnectionThread(std::function<void()> job) {
-  std::shared_ptr<IKwConnectionWorker> worker;
-  {
-    std::lock_guard<std::mutex> lock(workersLock_);
-    if (!waiting_.empty()) {
-      worker = std::move(waiting_.back());
-      waiting_.pop_back();
-    }
-  }
-  if (worker) {
-    // Taken off the waiting list, it waits for exactly this job.
-    std::lock_guard<std::mutex> lock(worker->mutex);
-    worker->job = std::move(job);
-    worker->wake.notify_one();
-    return true;
-  }
-  worker = std::make_shared<IKwConnectionWorker>();
-  worker->job = std::move(job);
-  {
-    std::lock_guard<std::mutex> lock(workersLock_);
-    workers_.push_back(worker);
-  }
-  std::shared_ptr<IKwSSH_v2_PortForward> self = shared_from_this();
-  if (worker->thread.Start([self, worker] { self->ConnectionThreadLoop(worker); })) return true;
-  std::lock_guard<std::mutex> lock(workersLock_);
-  std::erase(workers_, worker);
-  return false;
-}
-
-void IKwSSH_v2_PortForward::ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker) {
-  try {
-    ServeConnectionsInTurn(worker);
-  } catch (...) {
-    // Each connection guards itself; this is the waiting between them.
-    ReportFault(kConnectionFaultText);
-    std::lock_guard<std::mutex> lock(workersLock_);
-    std::erase(waiting_, worker);
-    std::erase(workers_, worker);
-  }
-}
-
-void IKwSSH_v2_PortForward::ServeConnectionsInTurn(const std::shared_ptr<IKwConnectionWorker>& worker) {
-  std::function<void()> job;
-  {
-    std::lock_guard<std::mutex> lock(worker->mutex);
-    job = std::move(worker->job);
-  }
-  for (;;) {
-    job();
-    job = nullptr;  // the connection is freed now, not when the next one comes
-    {
-      std::lock_guard<std::mutex> lock(workersLock_);
-      if (stopping_.load() || waiting_.size() >= kWaitingConnectionThreads) {
-        std::erase(workers_, worker);
-        return;
-      }
-      waiting_.push_back(worker);
-    }
-    std::unique_lock<std::mutex> lock(worker->mutex);
-    const auto handedOver = [&worker] { return worker->job != nullptr || worker->stop; };
-    if (!worker->wake.wait_for(lock, std::chrono::milliseconds(kConnectionThreadIdleMs), handedOver)) {
-      lock.unlock();
-      {
-        std::lock_guard<std::mutex> listLock(workersLock_);
-        auto it = std::find(waiting_.begin(), waiting_.end(), worker);
-        if (it != waiting_.end()) {
-          waiting_.erase(it);
-          std::erase(workers_, worker);
-          return;
-        }
-      }
-      // An accept thread took this thread off the list just now: its job
-      // is on the way.
-      lock.lock();
-      worker->wake.wait(lock, handedOver);
-    }
-    if (!worker->job) {
-      lock.unlock();
-      std::lock_guard<std::mutex> listLock(workersLock_);
-      std::erase(workers_, worker);
-      return;
-    }
-    job = std::move(worker->job);
-  }
-}
-
-void IKwSSH_v2_PortForward::JoinConnectionThreads() {
-  std::vector<std::shared_ptr<IKwConnectionWorker>> workers;
-  {
-    std::lock_guard<std::mutex> lock(workersLock_);
-    // No thread waits from now on (stopping_ is set): the waiting ones end.
-    for (const auto& w : waiting_) {
-      std::lock_guard<std::mutex> workerLock(w->mutex);
-      w->stop = true;
-      w->wake.notify_one();
-    }
-    waiting_.clear();
-    workers = workers_;
-  }
-  for (const auto& w : workers) w->thread.Join(kForwardThreadJoinMs);
 }
 
 // ------------------------------------------------------- connections
@@ -638,17 +435,9 @@ void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
                          ChannelDataLimit(channel) > 0;
     if (!(canRead && readAhead)) {
       readAhead = false;
-      const short events = short((canRead ? POLLIN : 0) | (queued ? POLLOUT : 0));
-      pollfd fds[3] = {{events ? local.fd() : -1, events, 0}, {local.WakeFd(), POLLIN, 0}, {channel.wake.fd(), POLLIN, 0}};
-      int r = ::poll(fds, 3, -1);
-      if (r < 0) {
-        wakeSeen = true;
-        if (errno == EINTR) continue;
-        break;
-      }
-      wakeSeen = fds[2].revents != 0;
-      if (fds[1].revents) break;  // Stop
-      if (!canRead || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const IKwLocalConnection::Wait ready = channel.WaitForLocal(canRead, queued, &wakeSeen);
+      if (ready == IKwLocalConnection::Wait::kStopped || ready == IKwLocalConnection::Wait::kFailed) break;
+      if (ready != IKwLocalConnection::Wait::kReadable) continue;
     }
     if (Flags() & kSsh2KexRunning) continue;  // began while we waited
     const uint32_t limit = ChannelDataLimit(channel);

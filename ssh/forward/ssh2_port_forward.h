@@ -15,17 +15,14 @@
 //     session's destructor stops a session only while this is false.
 //
 // Threads: one accept thread per listener and one thread per accepted
-// connection, which negotiates SOCKS (dynamic mappings), opens the channel,
-// waits for the gateway's answer and then relays both directions; the
-// keep-alive thread when set. So that a short exchange waits for no thread
-// to wake up, the accept thread itself sends the open of a fixed
-// destination and answers a SOCKS 5 greeting that is already there, and the
-// session thread sends what the client has sent by the time the gateway
-// confirms. A connection's thread, once its connection
-// has ended, waits a moment for the next accepted connection before it
-// ends (a few at a time), so a client that connects again and again does
-// not pay for a thread start and end each time. Each thread co-owns the
-// engine, so nothing they use is freed under them; Run ends the waiting
+// connection (the forwarding host's, ssh/forward/forward_host.h), which
+// negotiates SOCKS (dynamic mappings), opens the channel, waits for the
+// gateway's answer and then relays both directions; the keep-alive thread
+// when set. So that a short exchange waits for no thread to wake up, the
+// accept thread itself sends the open of a fixed destination and answers a
+// SOCKS 5 greeting that is already there, and the session thread sends what
+// the client has sent by the time the gateway confirms. Each thread co-owns
+// the engine, so nothing they use is freed under them; Run ends the waiting
 // ones and waits up to 5000 ms for each before it returns. The engine must
 // therefore be held by shared_ptr while it runs.
 //
@@ -105,8 +102,9 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   // The thread bodies guard themselves: a fault (out of memory, a callback
   // that throws) ends only the connection it happened in, is logged as a
   // warning, and the session goes on.
-  void AcceptLoop(std::shared_ptr<IKwListenerNode> listener);
-  void AcceptConnections(IKwListenerNode& listener);
+  // An accepted connection (accept thread): its channel and its thread.
+  bool TakeAcceptedConnection(const std::shared_ptr<SharedSocket>& client, const IKwForwardTarget& target,
+                              const sockaddr_in& peer);
   // The channel open toward host:port (the target's own for a fixed
   // destination) for the client at `peer`; false when not sent.
   bool OpenForClient(IKwSsh2Channel& channel, const IKwForwardTarget& target, const std::string& host, uint32_t port,
@@ -127,13 +125,6 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   void PostCountAfterFault(intptr_t data) noexcept;
   void ReportFault(const char* text) noexcept;
   void Relay(IKwSsh2Channel& channel);
-  // Runs the job on a waiting connection thread, or on a new one; false when
-  // no thread could be had (the job was not run).
-  bool RunOnConnectionThread(std::function<void()> job);
-  void ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker);
-  void ServeConnectionsInTurn(const std::shared_ptr<IKwConnectionWorker>& worker);
-  // Ends the waiting threads and joins every connection thread.
-  void JoinConnectionThreads();
   void TrackThread(const std::shared_ptr<IKwSsh2Channel>& channel);
   // The tracked connections still alive (lock_ not held).
   std::vector<std::shared_ptr<IKwSsh2Channel>> LiveConnections() const;
@@ -144,19 +135,15 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   IKwPortMappingList* remoteMappings_ = nullptr;
   std::shared_ptr<IKwKeepAlive> keepAlive_;
 
+  // The listeners, their accept threads and the connection threads.
+  IKwForwardHost host_;
   mutable std::mutex lock_;  // guards the members below
   std::shared_ptr<SharedSocket> socket_;
-  std::vector<std::shared_ptr<IKwListenerNode>> listeners_;
   // Every connection whose thread was started. Weak: a connection is freed
   // (its descriptor closed, its buffers released) as soon as its thread has
   // ended and the gateway is done with its number, not at the next accept.
   std::vector<std::weak_ptr<IKwSsh2Channel>> connections_;
   std::atomic<bool> stopping_{false};
-
-  // Connection threads: all that run, and those waiting for a connection.
-  std::mutex workersLock_;
-  std::vector<std::shared_ptr<IKwConnectionWorker>> workers_;
-  std::vector<std::shared_ptr<IKwConnectionWorker>> waiting_;
 };
 
 using Ssh2EngineFactory = std::function<std::shared_ptr<IKwSSH_v2_PortForward>()>;

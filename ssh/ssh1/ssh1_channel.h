@@ -21,19 +21,15 @@
 // both have happened, so a half-closed connection loses nothing in either
 // direction.
 //
-// Ownership: records are held by shared_ptr. The list holds one reference
-// while the channel number is valid on the wire; the channel's thread holds
-// another for as long as it runs, so a removal never frees what a thread
-// still uses.
+// Ownership: records are held by shared_ptr (ssh/session/channel_table.h).
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <unordered_map>
-#include <vector>
 
-#include "ssh/forward/local_connection.h"
+#include "ssh/session/channel_table.h"
+#include "ssh/session/local_connection.h"
 #include "ssh/ssh1/ssh1_packet_buffer.h"
 
 namespace qvn {
@@ -79,21 +75,13 @@ struct IKwSsh1Channel : IKwLocalConnection {
   std::atomic<bool> ended_{false};
 };
 
-class IKwSsh1ChannelList {
+class IKwSsh1ChannelList : public IKwChannelTable<IKwSsh1Channel> {
  public:
-  // A new record with the next free local id (1 first, 0 and ids in use
-  // skipped on wrap); null when memory or an event cannot be had.
-  std::shared_ptr<IKwSsh1Channel> CreateChannel(int kind);
-  std::shared_ptr<IKwSsh1Channel> FindChannel(uint32_t localId) const;
-  // Unlinks the channel; the record lives on while others hold it.
-  void RemoveChannel(uint32_t localId);
-  std::vector<std::shared_ptr<IKwSsh1Channel>> Snapshot() const;
-  size_t Count() const;
-
- private:
-  mutable std::mutex lock_;
-  std::unordered_map<uint32_t, std::shared_ptr<IKwSsh1Channel>> channels_;
-  uint32_t nextId_ = 1;
+  // A new record with the next free local id; null when memory or an event
+  // cannot be had. `prepare` fills the record before it joins the list,
+  // where the session thread may find it by a number the server names.
+  std::shared_ptr<IKwSsh1Channel> CreateChannel(int kind,
+                                                const std::function<void(IKwSsh1Channel&)>& prepare = nullptr);
 };
 
 }  // namespace qvn

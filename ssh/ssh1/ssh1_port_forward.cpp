@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/name_resolver.h"
 #include "platform/win_error.h"
 #include "ssh/codec/ssh_reader.h"
 #include "ssh/codec/ssh_writer.h"
@@ -34,7 +33,37 @@ constexpr int32_t kDataHeader = 9;
 
 }  // namespace
 
-IKwSSH_v1_PortForward::IKwSSH_v1_PortForward() = default;
+IKwSSH_v1_PortForward::IKwSSH_v1_PortForward() {
+  host_.onFault = [this](IKwForwardHost::Fault fault) {
+    ReportFault(fault == IKwForwardHost::Fault::kListener ? kListenerFaultText : kConnectionFaultText);
+  };
+}
+
+void IKwSSH_v1_PortForward::ReportFault(const char* text) noexcept {
+  try {
+    Notify(kEventWarning, reinterpret_cast<intptr_t>(text));
+  } catch (...) {
+  }
+}
+
+void IKwSSH_v1_PortForward::EndAfterFault(IKwSsh1Channel& channel, intptr_t endedCount) noexcept {
+  try {
+    if (!(channel.State() & kSsh1ChannelConfirmed)) {
+      // Not open: the number goes, and an answer still on its way finds no
+      // channel.
+      channel.SetState(kSsh1ChannelCloseSent | kSsh1ChannelConfirmationSent);
+      channels.RemoveChannel(channel.localId);
+    } else if (!IsClosed()) {
+      SendChannelClose(channel);
+    }
+    EndLocalSide(channel);
+    if (endedCount) Notify(kEventConnectionCount, endedCount);
+  } catch (...) {
+    channel.MarkEnded();
+    if (channel.localSocket) channel.localSocket->Shutdown();
+  }
+  ReportFault(kConnectionFaultText);
+}
 
 IKwSSH_v1_PortForward::~IKwSSH_v1_PortForward() { StopKeepAlive(keepAlive_); }
 
@@ -80,6 +109,11 @@ bool IKwSSH_v1_PortForward::Run(std::shared_ptr<SharedSocket> socket, IKwSsh1Pre
 void IKwSSH_v1_PortForward::Disconnect(const char* text, int32_t code) {
   host_.Stop();
   stopEvent_.Set();
+  WakeConnections();
+  IKwSSH_v1::Disconnect(text, code);
+}
+
+void IKwSSH_v1_PortForward::WakeConnections() {
   std::vector<std::shared_ptr<IKwSsh1Channel>> live;
   {
     std::lock_guard<std::mutex> lock(connectionsLock_);
@@ -91,7 +125,6 @@ void IKwSSH_v1_PortForward::Disconnect(const char* text, int32_t code) {
     if (c->localSocket) c->localSocket->Shutdown();
     c->wake.Set();
   }
-  IKwSSH_v1::Disconnect(text, code);
 }
 
 void IKwSSH_v1_PortForward::TrackThread(const std::shared_ptr<IKwSsh1Channel>& channel) {
@@ -102,19 +135,8 @@ void IKwSSH_v1_PortForward::TrackThread(const std::shared_ptr<IKwSsh1Channel>& c
 
 void IKwSSH_v1_PortForward::JoinAllThreads() {
   host_.CloseListeners();
-  std::vector<std::shared_ptr<IKwSsh1Channel>> live;
-  {
-    std::lock_guard<std::mutex> lock(connectionsLock_);
-    for (const auto& c : connections_) {
-      if (auto channel = c.lock()) live.push_back(std::move(channel));
-    }
-  }
   // Connections accepted while the listeners ended are in the list too.
-  for (const auto& c : live) {
-    if (c->localSocket) c->localSocket->Shutdown();
-    c->wake.Set();
-  }
-  live.clear();
+  WakeConnections();
   host_.Join();
 }
 
@@ -126,23 +148,12 @@ void IKwSSH_v1_PortForward::StartLocalListeners() {
   for (IKwPortMapping* m = localMappings_->first; m; m = m->next) {
     if (Stopping()) break;
     m->lastError = 0;
-    const bool dynamic = !m->destinationHost;
-    if (m->localPort < 0 || m->localPort > 65535 ||
-        (!dynamic && (m->destinationPort < 1 || m->destinationPort > 65535))) {
-      m->lastError = int32_t(WSAEINVAL);
-      continue;
-    }
     // Unlike SSH2 there is no list default: the mapping's own address, or
     // every address only when the list lets other hosts in.
+    const uint32_t fallback =
+        htonl((localMappings_->flags & IKwPortMappingList::kAllowOtherHosts) ? INADDR_ANY : INADDR_LOOPBACK);
     uint32_t address = 0;
-    if (m->bindAddress) {
-      if (!ParseIPv4Address(m->bindAddress, &address)) {
-        m->lastError = int32_t(WSAEINVAL);
-        continue;
-      }
-    } else {
-      address = htonl((localMappings_->flags & IKwPortMappingList::kAllowOtherHosts) ? INADDR_ANY : INADDR_LOOPBACK);
-    }
+    if (!ListenAddressOf(*m, !m->destinationHost, fallback, &address)) continue;
     host_.StartListener(
         *m, address, self,
         [this](const std::shared_ptr<SharedSocket>& client, const IKwForwardTarget& target, const sockaddr_in&) {
@@ -153,18 +164,27 @@ void IKwSSH_v1_PortForward::StartLocalListeners() {
 }
 
 bool IKwSSH_v1_PortForward::Accept(const std::shared_ptr<SharedSocket>& client, const IKwForwardTarget& target) {
-  std::shared_ptr<IKwSsh1Channel> channel = channels.CreateChannel(1);
-  if (!channel) return false;
-  channel->localSocket = client;
-  channel->keepAlive = keepAlive_;
-  std::shared_ptr<IKwSSH_v1_PortForward> self = shared_from_this();
-  // The connection's own thread: a slow SOCKS client never holds up the
-  // listener or the other connections.
-  if (!host_.RunOnConnectionThread(self, [self, channel, target] { self->ServeLocal(channel, target); })) {
-    channels.RemoveChannel(channel->localId);
+  std::shared_ptr<IKwSsh1Channel> channel;
+  try {
+    channel = channels.CreateChannel(1, [&](IKwSsh1Channel& c) {
+      c.localSocket = client;
+      c.keepAlive = keepAlive_;
+    });
+    if (!channel) return false;
+    std::shared_ptr<IKwSSH_v1_PortForward> self = shared_from_this();
+    // The connection's own thread: a slow SOCKS client never holds up the
+    // listener or the other connections.
+    if (!host_.RunOnConnectionThread(self, [self, channel, target] { self->ServeLocal(channel, target); })) {
+      channels.RemoveChannel(channel->localId);
+      return false;
+    }
+    TrackThread(channel);
+  } catch (...) {
+    // Out of memory handing the connection over: only this one is lost.
+    if (channel) channels.RemoveChannel(channel->localId);
+    ReportFault(kListenerFaultText);
     return false;
   }
-  TrackThread(channel);
   // A Stop that took its list of connections before this one was added.
   if (Stopping()) {
     client->Shutdown();
@@ -226,6 +246,18 @@ void IKwSSH_v1_PortForward::EndLocalSide(IKwSsh1Channel& channel) {
 
 void IKwSSH_v1_PortForward::ServeLocal(const std::shared_ptr<IKwSsh1Channel>& channel,
                                        const IKwForwardTarget& target) {
+  bool counted = false;
+  try {
+    ServeLocalConnection(channel, target, counted);
+  } catch (...) {
+    // Out of memory (or a callback that threw): this connection ends, the
+    // session and the other connections go on.
+    EndAfterFault(*channel, counted ? kCountLocalEnded : 0);
+  }
+}
+
+void IKwSSH_v1_PortForward::ServeLocalConnection(const std::shared_ptr<IKwSsh1Channel>& channel,
+                                                 const IKwForwardTarget& target, bool& counted) {
   SharedSocket& client = *channel->localSocket;
   std::string host = target.host;
   uint32_t port = target.port;
@@ -267,12 +299,30 @@ void IKwSSH_v1_PortForward::ServeLocal(const std::shared_ptr<IKwSsh1Channel>& ch
     return;
   }
   Notify(kEventConnectionCount, kCountLocalStarted);
+  counted = true;
   Relay(*channel);
+  counted = false;
   Notify(kEventConnectionCount, kCountLocalEnded);
 }
 
 void IKwSSH_v1_PortForward::ServeServerOpened(const std::shared_ptr<IKwSsh1Channel>& channel,
                                               const std::string& host, uint32_t port) {
+  bool counted = false;
+  try {
+    ServeServerOpenedConnection(channel, host, port, counted);
+  } catch (...) {
+    if (!(channel->State() & kSsh1ChannelConfirmed)) {
+      try {
+        SendChannelMessage(kSsh1MsgChannelOpenFailure, channel->remoteId.load());
+      } catch (...) {
+      }
+    }
+    EndAfterFault(*channel, counted ? kCountRemoteEnded : 0);
+  }
+}
+
+void IKwSSH_v1_PortForward::ServeServerOpenedConnection(const std::shared_ptr<IKwSsh1Channel>& channel,
+                                                        const std::string& host, uint32_t port, bool& counted) {
   const bool connected = port >= 1 && port <= 65535 && !Stopping() &&
                          ConnectTcpHostOn(*channel->localSocket, host.c_str(), uint16_t(port), &stopEvent_,
                                           Deadline::AfterMs(kRemoteConnectMs));
@@ -294,7 +344,9 @@ void IKwSSH_v1_PortForward::ServeServerOpened(const std::shared_ptr<IKwSsh1Chann
     return;
   }
   Notify(kEventConnectionCount, kCountRemoteStarted);
+  counted = true;
   Relay(*channel);
+  counted = false;
   Notify(kEventConnectionCount, kCountRemoteEnded);
 }
 
@@ -302,9 +354,7 @@ void IKwSSH_v1_PortForward::Relay(IKwSsh1Channel& channel) {
   SharedSocket& local = *channel.localSocket;
   bool localEof = false;
   bool writeShut = false;
-  // The wake event is drained only after poll() saw it set: every change is
-  // checked again below after the drain, so nothing is missed.
-  bool wakeSeen = true;
+  bool wakeSeen = true;  // see IKwLocalConnection::WaitForLocal
   for (;;) {
     if (wakeSeen) channel.wake.Reset();
     wakeSeen = false;
@@ -319,17 +369,9 @@ void IKwSSH_v1_PortForward::Relay(IKwSsh1Channel& channel) {
     }
     if (writeShut && (channel.State() & kSsh1ChannelCloseSent)) break;  // both directions are done
     const bool canRead = !localEof && !(channel.State() & kSsh1ChannelCloseSent);
-    const short events = short((canRead ? POLLIN : 0) | (queued ? POLLOUT : 0));
-    pollfd fds[3] = {{events ? local.fd() : -1, events, 0}, {local.WakeFd(), POLLIN, 0}, {channel.wake.fd(), POLLIN, 0}};
-    const int r = ::poll(fds, 3, -1);
-    if (r < 0) {
-      wakeSeen = true;
-      if (errno == EINTR) continue;
-      break;
-    }
-    wakeSeen = fds[2].revents != 0;
-    if (fds[1].revents) break;  // Stop
-    if (!canRead || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const IKwLocalConnection::Wait ready = channel.WaitForLocal(canRead, queued != 0, &wakeSeen);
+    if (ready == IKwLocalConnection::Wait::kStopped || ready == IKwLocalConnection::Wait::kFailed) break;
+    if (ready != IKwLocalConnection::Wait::kReadable) continue;
     uint8_t* p = channel.packetBuffer.Allocate(kDataHeader + int32_t(kRelayReadSize));
     if (!p) break;
     const ssize_t got = ::recv(local.fd(), p + kDataHeader, kRelayReadSize, MSG_DONTWAIT);
@@ -398,14 +440,16 @@ void IKwSSH_v1_PortForward::OnServerPortOpen(const uint8_t* data, size_t length)
         std::string_view(m->destinationHost) == host)
       match = m;
   }
-  std::shared_ptr<IKwSsh1Channel> channel = match && !Stopping() ? channels.CreateChannel(2) : nullptr;
+  std::shared_ptr<SharedSocket> local = match && !Stopping() ? SharedSocket::CreateTcp() : nullptr;
+  std::shared_ptr<IKwSsh1Channel> channel = local ? channels.CreateChannel(2, [&](IKwSsh1Channel& c) {
+    c.remoteId.store(remote);
+    c.localSocket = local;
+  })
+                                                  : nullptr;
   if (channel) {
-    channel->remoteId.store(remote);
-    channel->localSocket = SharedSocket::CreateTcp();
     std::shared_ptr<IKwSSH_v1_PortForward> self = shared_from_this();
     const std::string destination(host);
-    if (channel->localSocket &&
-        host_.RunOnConnectionThread(self, [self, channel, destination, port] {
+    if (host_.RunOnConnectionThread(self, [self, channel, destination, port] {
           self->ServeServerOpened(channel, destination, port);
         })) {
       TrackThread(channel);

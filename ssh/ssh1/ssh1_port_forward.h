@@ -66,9 +66,19 @@ class IKwSSH_v1_PortForward : public IKwSSH_v1, public std::enable_shared_from_t
   void OnFailureMessage() override;
 
  private:
+  // The thread bodies guard themselves: a fault (out of memory, a callback
+  // that throws) ends only the connection it happened in, is logged as a
+  // warning, and the session goes on. `counted` is true while the
+  // connection counts as started.
   bool Accept(const std::shared_ptr<SharedSocket>& client, const IKwForwardTarget& target);
   void ServeLocal(const std::shared_ptr<IKwSsh1Channel>& channel, const IKwForwardTarget& target);
+  void ServeLocalConnection(const std::shared_ptr<IKwSsh1Channel>& channel, const IKwForwardTarget& target,
+                            bool& counted);
   void ServeServerOpened(const std::shared_ptr<IKwSsh1Channel>& channel, const std::string& host, uint32_t port);
+  void ServeServerOpenedConnection(const std::shared_ptr<IKwSsh1Channel>& channel, const std::string& host,
+                                   uint32_t port, bool& counted);
+  void EndAfterFault(IKwSsh1Channel& channel, intptr_t endedCount) noexcept;
+  void ReportFault(const char* text) noexcept;
   void Relay(IKwSsh1Channel& channel);
   void OnServerPortOpen(const uint8_t* data, size_t length);
   void OnOpenConfirmation(IKwSsh1Channel& channel, uint32_t remoteId);
@@ -77,6 +87,8 @@ class IKwSSH_v1_PortForward : public IKwSSH_v1, public std::enable_shared_from_t
   // hears the failure (once) and its socket closes.
   void EndUnconfirmed(const std::shared_ptr<IKwSsh1Channel>& channel, int socksVersion);
   void TrackThread(const std::shared_ptr<IKwSsh1Channel>& channel);
+  // Every tracked connection's socket shut down and its thread woken.
+  void WakeConnections();
   bool SendPortOpen(IKwSsh1Channel& channel, const std::string& host, uint32_t port);
   bool SendChannelClose(IKwSsh1Channel& channel);
   // Once per channel, whoever sees the server's CLOSE and the end of the

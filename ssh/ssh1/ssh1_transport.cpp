@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <thread>
 
 #include "platform/secure_wipe.h"
@@ -26,18 +25,12 @@ namespace {
 // How long Disconnect lets a blocked sender finish its packet before it
 // shuts the gateway socket down under it.
 constexpr int kSendLockWaitMs = 1000;
-constexpr size_t kReceiveBuffer = 65536;
 
 }  // namespace
 
 IKwSSH_v1::IKwSSH_v1() = default;
 
 IKwSSH_v1::~IKwSSH_v1() {
-  if (rx_) {
-    SecureWipe(rx_, rxCapacity_);
-    delete[] rx_;
-  }
-  SecureWipe(paddingPool_, sizeof(paddingPool_));
   SecureWipe(sessionKey_, sizeof(sessionKey_));
 }
 
@@ -70,18 +63,6 @@ int32_t IKwSSH_v1::Notify(int32_t code, intptr_t data) const { return params_ ? 
 
 // ---------------------------------------------------------------- sending
 
-bool IKwSSH_v1::TakePadding(uint8_t* out, int32_t n) {
-  if (paddingLeft_ < size_t(n)) {
-    if (GenerateRandomBytes(int32_t(kPaddingPool), paddingPool_) != int32_t(kPaddingPool)) return false;
-    paddingLeft_ = kPaddingPool;
-  }
-  uint8_t* from = paddingPool_ + (kPaddingPool - paddingLeft_);
-  std::memcpy(out, from, size_t(n));
-  SecureWipe(from, size_t(n));
-  paddingLeft_ -= size_t(n);
-  return true;
-}
-
 bool IKwSSH_v1::WriteLocked(IKwSsh1PacketBuffer& packet) {
   IKwSsh1PacketBuffer* p = &packet;
   if (deflate_) {
@@ -97,7 +78,7 @@ bool IKwSSH_v1::WriteLocked(IKwSsh1PacketBuffer& packet) {
   uint8_t* pad = p->bytes + IKwSsh1PacketBuffer::kHeadroom - padding;
   uint8_t* start = pad - 4;
   if (cipher_) {
-    if (!TakePadding(pad, padding)) return false;
+    if (!padding_.Take(pad, padding)) return false;
   } else {
     std::memset(pad, 0, size_t(padding));
   }
@@ -155,34 +136,13 @@ bool IKwSSH_v1::SendIgnore() {
 
 // -------------------------------------------------------------- receiving
 
-// Makes `need` bytes available at rx_ + rxStart_, reading as much as the
-// socket has (up to the free room), so a burst of packets costs one call.
+// Makes `need` bytes available at rx_.Data().
 bool IKwSSH_v1::Fill(size_t need) {
-  size_t have = rxEnd_ - rxStart_;
-  if (have == 0) rxStart_ = rxEnd_ = 0;
-  if (rx_ && have >= need) return true;
-  if (!rx_ || rxCapacity_ - rxStart_ < need) {
-    if (rx_ && rxCapacity_ >= need) {
-      std::memmove(rx_, rx_ + rxStart_, have);
-    } else {
-      size_t size = need > kReceiveBuffer ? need + kReceiveBuffer : kReceiveBuffer;
-      uint8_t* block = new (std::nothrow) uint8_t[size];
-      if (!block) return ReadFault(Ssh1ReadFault::kNoMemory, "Out of memory reading a packet.");
-      if (rx_) {
-        std::memcpy(block, rx_ + rxStart_, have);
-        SecureWipe(rx_, rxCapacity_);
-        delete[] rx_;
-      }
-      rx_ = block;
-      rxCapacity_ = size;
-    }
-    rxStart_ = 0;
-    rxEnd_ = have;
-  }
-  while (rxEnd_ - rxStart_ < need) {
+  if (rx_.Available() >= need) return true;
+  if (!rx_.Reserve(need)) return ReadFault(Ssh1ReadFault::kNoMemory, "Out of memory reading a packet.");
+  while (rx_.Available() < need) {
     if (IsClosed()) return ReadFault(Ssh1ReadFault::kClosed, nullptr);
-    IoResult got = ReceiveSome(*socket_, rx_ + rxEnd_, rxCapacity_ - rxEnd_, Deadline::Never());
-    rxEnd_ += got.bytes;
+    IoResult got = rx_.Receive(*socket_);
     if (!got.ok() || got.bytes == 0) return ReadFault(Ssh1ReadFault::kClosed, nullptr);
   }
   return true;
@@ -190,11 +150,11 @@ bool IKwSSH_v1::Fill(size_t need) {
 
 int32_t IKwSSH_v1::ReceiveExactly(int32_t count, uint8_t* buffer) {
   if (count <= 0 || !buffer) return 0;
-  size_t have = rxEnd_ - rxStart_;
+  size_t have = rx_.Available();
   size_t take = have < size_t(count) ? have : size_t(count);
   if (take) {
-    std::memcpy(buffer, rx_ + rxStart_, take);
-    rxStart_ += take;
+    std::memcpy(buffer, rx_.Data(), take);
+    rx_.Consume(take);
   }
   if (take == size_t(count)) return count;
   if (IsClosed()) {
@@ -218,7 +178,7 @@ bool IKwSSH_v1::ReadPacket(const uint8_t** payload, int32_t* length) {
   *length = 0;
   if (IsClosed()) return ReadFault(Ssh1ReadFault::kClosed, nullptr);
   if (!Fill(4)) return false;
-  const uint32_t packetLength = LoadUint32(rx_ + rxStart_);
+  const uint32_t packetLength = LoadUint32(rx_.Data());
   if (packetLength < kSsh1MinPacketLength || packetLength > kSsh1MaxPacketLength) {
     char text[96];
     std::snprintf(text, sizeof(text), "Received a packet with a bad length (%u bytes).", packetLength);
@@ -227,7 +187,7 @@ bool IKwSSH_v1::ReadPacket(const uint8_t** payload, int32_t* length) {
   const size_t padding = 8 - packetLength % 8;
   const size_t body = packetLength + padding;
   if (!Fill(4 + body)) return false;
-  uint8_t* data = rx_ + rxStart_ + 4;
+  uint8_t* data = rx_.Data() + 4;
   if (cipher_) {
     // Spliced cipher blocks are refused before they reach the decipherer.
     if (detector_.Detect(data, body)) return ReadFault(Ssh1ReadFault::kInsertion, kSsh1CorruptedCheckBytes);
@@ -235,7 +195,7 @@ bool IKwSSH_v1::ReadPacket(const uint8_t** payload, int32_t* length) {
   }
   if (ComputeSsh1Crc32(data, body - 4) != LoadUint32(data + body - 4))
     return ReadFault(Ssh1ReadFault::kBadCrc, kSsh1CorruptedCheckBytes);
-  rxStart_ += 4 + body;
+  rx_.Consume(4 + body);
 
   const uint8_t* out = data + padding;
   size_t n = packetLength - 4;

@@ -32,8 +32,10 @@
 #include "foundation/byte_string.h"
 #include "platform/socket.h"
 #include "ssh/algorithms/ssh2_compression.h"
+#include "ssh/codec/receive_buffer.h"
 #include "ssh/codec/ssh2_packet_buffer.h"
 #include "ssh/crypto/openssl_handles.h"
+#include "ssh/crypto/padding_pool.h"
 #include "ssh/session/connection_params.h"
 #include "ssh/session/keep_alive_link.h"
 #include "ssh/session/ssh1_prefs.h"
@@ -179,7 +181,6 @@ class IKwSSH_v1 : public IKwKeepAliveLink {
  private:
   bool WriteLocked(IKwSsh1PacketBuffer& packet);
   bool SendMessageLocked(uint8_t number, const void* data, size_t n, const std::function<bool()>* stillWanted);
-  bool TakePadding(uint8_t* out, int32_t n);
   bool Fill(size_t need);
   bool RequestCompression();
   bool SendSessionKey(const Ssh1PublicKeyMessage& message, const RSA* hostRsa, const RSA* serverRsa);
@@ -201,17 +202,12 @@ class IKwSSH_v1 : public IKwKeepAliveLink {
   IKwSsh2PacketBuffer compressed_;
   IKwSsh1PacketBuffer work_;     // a compressed packet laid out for sending
   IKwSsh1PacketBuffer scratch_;  // SendMessage payloads
-  static constexpr size_t kPaddingPool = 4096;
-  uint8_t paddingPool_[kPaddingPool];
-  size_t paddingLeft_ = 0;
+  IKwPaddingPool padding_;
 
   // Incoming state, session thread only.
   std::unique_ptr<IKwSSH_v2_Compression> inflate_;
   Ssh1InsertionDetector detector_;
-  uint8_t* rx_ = nullptr;
-  size_t rxCapacity_ = 0;
-  size_t rxStart_ = 0;
-  size_t rxEnd_ = 0;
+  IKwReceiveBuffer rx_{64 * 1024, 64 * 1024};
   Ssh1ReadFault readFault_ = Ssh1ReadFault::kNone;
 
   std::atomic<const char*> cipherName_{nullptr};

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <thread>
 
 #include "platform/secure_wipe.h"
@@ -26,11 +25,6 @@ constexpr uint32_t kDisconnectByApplication = 11;
 constexpr int64_t kDisconnectSendMs = 1000;
 constexpr int kSendLockPollMs = 5;
 
-// The receive buffer: room for the largest usual packets and what follows
-// them; a larger packet grows it.
-constexpr size_t kReceiveBuffer = 256 * 1024;
-constexpr size_t kReceiveChunk = 64 * 1024;
-
 // Messages that may go out while a key exchange runs (RFC 4253, 7.1):
 // transport messages other than the service request and accept, and the
 // key-exchange messages.
@@ -45,11 +39,6 @@ IKwSSH_v2_TransportLayer::IKwSSH_v2_TransportLayer() = default;
 
 IKwSSH_v2_TransportLayer::~IKwSSH_v2_TransportLayer() {
   Reset();
-  SecureWipe(paddingPool_, sizeof(paddingPool_));
-  if (rx_) {
-    SecureWipe(rx_, rxCapacity_);
-    delete[] rx_;
-  }
 }
 
 void IKwSSH_v2_TransportLayer::Attach(std::shared_ptr<SharedSocket> socket, IKwConnectionParams* params,
@@ -67,16 +56,8 @@ void IKwSSH_v2_TransportLayer::Attach(std::shared_ptr<SharedSocket> socket, IKwC
     V_C = &params->V_C;
     V_S = &params->V_S;
   }
-  rxStart_ = rxEnd_ = 0;
-  if (leftover && leftoverLength && Fill(0)) {
-    if (leftoverLength > rxCapacity_) {
-      delete[] rx_;
-      rx_ = new uint8_t[leftoverLength];
-      rxCapacity_ = leftoverLength;
-    }
-    std::memcpy(rx_, leftover, leftoverLength);
-    rxEnd_ = leftoverLength;
-  }
+  rx_.Clear();
+  if (leftover && leftoverLength) rx_.Append(leftover, leftoverLength);
 }
 
 bool IKwSSH_v2_TransportLayer::IsClosed() const {
@@ -127,8 +108,7 @@ void IKwSSH_v2_TransportLayer::Reset() {
     outSequence_ = 0;
     holding_ = false;
     kept_.clear();
-    SecureWipe(paddingPool_, sizeof(paddingPool_));
-    paddingLeft_ = 0;
+    padding_.Clear();
   }
   in_ = IKwSsh2DirectionKeys();
   inSequence_ = 0;
@@ -160,22 +140,6 @@ void IKwSSH_v2_TransportLayer::ReportFailure() {
 
 // ---------------------------------------------------------------- sending
 
-bool IKwSSH_v2_TransportLayer::TakePadding(uint8_t* out, int32_t n) {
-  if (n <= 0 || size_t(n) > kPaddingPool) return n == 0;
-  if (paddingLeft_ < size_t(n)) {
-    if (GenerateRandomBytes(int32_t(kPaddingPool), paddingPool_) != int32_t(kPaddingPool)) {
-      paddingLeft_ = 0;
-      return false;
-    }
-    paddingLeft_ = kPaddingPool;
-  }
-  uint8_t* from = paddingPool_ + (kPaddingPool - paddingLeft_);
-  std::memcpy(out, from, size_t(n));
-  SecureWipe(from, size_t(n));
-  paddingLeft_ -= size_t(n);
-  return true;
-}
-
 int32_t IKwSSH_v2_TransportLayer::BuildPacket(IKwSsh2PacketBuffer& buffer, uint8_t** packet) {
   if (!buffer.bytes || buffer.payloadLength < 0 || buffer.length != IKwSsh2PacketBuffer::kHeader + buffer.payloadLength)
     return -1;
@@ -198,7 +162,7 @@ int32_t IKwSSH_v2_TransportLayer::BuildPacket(IKwSsh2PacketBuffer& buffer, uint8
   int32_t padding = block - (p->payloadLength + 5) % block;
   if (padding < 4) padding += block;
   uint8_t* pad = p->AppendPadding(padding);
-  if (!pad || !TakePadding(pad, padding)) {
+  if (!pad || !padding_.Take(pad, padding)) {
     Fail(pad ? "No random bytes for the packet padding." : "Out of memory building a packet.", true);
     return -1;
   }
@@ -397,37 +361,17 @@ bool IKwSSH_v2_TransportLayer::WaitForKeyExchange(Event* alsoWake) {
 
 // -------------------------------------------------------------- receiving
 
-// Makes `need` bytes available at rx_ + rxStart_, reading from the socket as
+// Makes `need` bytes available at rx_.Data(), reading from the socket as
 // much as it has (up to the free room), so a burst of packets costs one call.
 bool IKwSSH_v2_TransportLayer::Fill(size_t need) {
-  size_t have = rxEnd_ - rxStart_;
-  if (have == 0) rxStart_ = rxEnd_ = 0;
-  if (rx_ && have >= need) return true;
-  if (!rx_ || rxCapacity_ - rxStart_ < need) {
-    if (rx_ && rxCapacity_ >= need) {
-      std::memmove(rx_, rx_ + rxStart_, have);
-    } else {
-      size_t size = need > kReceiveBuffer ? need + kReceiveChunk : kReceiveBuffer;
-      uint8_t* block = new (std::nothrow) uint8_t[size];
-      if (!block) {
-        Fail("Out of memory reading a packet.", true);
-        return false;
-      }
-      if (rx_) {
-        std::memcpy(block, rx_ + rxStart_, have);
-        SecureWipe(rx_, rxCapacity_);
-        delete[] rx_;
-      }
-      rx_ = block;
-      rxCapacity_ = size;
-    }
-    rxStart_ = 0;
-    rxEnd_ = have;
+  if (rx_.Available() >= need) return true;
+  if (!rx_.Reserve(need)) {
+    Fail("Out of memory reading a packet.", true);
+    return false;
   }
-  while (rxEnd_ - rxStart_ < need) {
+  while (rx_.Available() < need) {
     if (!socket_ || IsClosed()) return false;
-    IoResult got = ReceiveSome(*socket_, rx_ + rxEnd_, rxCapacity_ - rxEnd_, Deadline::Never());
-    rxEnd_ += got.bytes;
+    IoResult got = rx_.Receive(*socket_);
     if (!got.ok() || got.bytes == 0) {
       Fail(got.status == IoStatus::kClosed ? "The gateway closed the connection." : "The connection was closed.",
            false);
@@ -452,11 +396,11 @@ void IKwSSH_v2_TransportLayer::AcknowledgeAtOnce() {
 
 int32_t IKwSSH_v2_TransportLayer::ReceiveExactly(int32_t n, uint8_t* buffer) {
   if (n <= 0 || !buffer) return 0;
-  size_t have = rxEnd_ - rxStart_;
+  size_t have = rx_.Available();
   size_t take = have < size_t(n) ? have : size_t(n);
   if (take) {
-    std::memcpy(buffer, rx_ + rxStart_, take);
-    rxStart_ += take;
+    std::memcpy(buffer, rx_.Data(), take);
+    rx_.Consume(take);
   }
   if (take == size_t(n) || !socket_ || IsClosed()) return static_cast<int32_t>(take);
   IoResult got = qvn::ReceiveExactly(*socket_, buffer + take, size_t(n) - take, Deadline::Never());
@@ -480,7 +424,7 @@ bool IKwSSH_v2_TransportLayer::ReadPacketUnreported(const uint8_t** payload, int
 
   // The first block holds packet_length and padding_length.
   if (!Fill(block)) return false;
-  uint8_t* packet = rx_ + rxStart_;
+  uint8_t* packet = rx_.Data();
   if (cipher && !cipher->Crypt(packet, packet, block)) {
     Fail("Decrypting a received packet failed.", true);
     return false;
@@ -502,7 +446,7 @@ bool IKwSSH_v2_TransportLayer::ReadPacketUnreported(const uint8_t** payload, int
   }
   size_t whole = size_t(packetLength) + 4;
   if (!Fill(whole + macLength)) return false;
-  packet = rx_ + rxStart_;  // the buffer may have moved
+  packet = rx_.Data();  // the buffer may have moved
   if (cipher && whole > block && !cipher->Crypt(packet + block, packet + block, whole - block)) {
     Fail("Decrypting a received packet failed.", true);
     return false;
@@ -518,7 +462,7 @@ bool IKwSSH_v2_TransportLayer::ReadPacketUnreported(const uint8_t** payload, int
     Fail("Received a packet whose MAC does not match: the data was corrupted or changed on the way.", true);
     return false;
   }
-  rxStart_ += whole + macLength;
+  rx_.Consume(whole + macLength);
   ++inSequence_;
 
   const uint8_t* data = packet + 5;

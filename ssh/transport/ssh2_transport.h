@@ -42,7 +42,9 @@
 #include "ssh/algorithms/ssh2_cipher.h"
 #include "ssh/algorithms/ssh2_compression.h"
 #include "ssh/algorithms/ssh2_mac.h"
+#include "ssh/codec/receive_buffer.h"
 #include "ssh/codec/ssh2_packet_buffer.h"
+#include "ssh/crypto/padding_pool.h"
 
 namespace qvn {
 
@@ -229,21 +231,14 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   IKwSsh2PacketBuffer scratch_;  // payloads of SendPayload
   bool holding_ = false;         // a key exchange runs and our NEWKEYS is not out yet
   std::deque<IKwByteString> kept_;
-  // Random padding bytes, fetched a block at a time: one call into the
-  // generator serves a few hundred packets instead of one (each call costs
-  // the library a parameter look-up and a getpid()). Used bytes are wiped.
-  static constexpr size_t kPaddingPool = 4096;
-  uint8_t paddingPool_[kPaddingPool];
-  size_t paddingLeft_ = 0;
-  bool TakePadding(uint8_t* out, int32_t n);
+  IKwPaddingPool padding_;
 
   // Incoming state, session thread only.
   IKwSsh2DirectionKeys in_;
   uint32_t inSequence_ = 0;
-  uint8_t* rx_ = nullptr;
-  size_t rxCapacity_ = 0;
-  size_t rxStart_ = 0;
-  size_t rxEnd_ = 0;
+  // Room for the largest usual packets and what follows them; a larger
+  // packet grows it.
+  IKwReceiveBuffer rx_{256 * 1024, 64 * 1024};
 
   void PublishNames(IKwSsh2DirectionNames& slot, IKwSsh2DirectionNames names);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/byte_string.h"
+#include "foundation/wide_text.h"
 #include "foundation/xml_entities.h"
 #include "foundation/xml_file.h"
 #include "foundation/xml_node.h"
@@ -24,8 +25,10 @@ namespace {
 
 std::string Utf8(const char16_t* text) { return text ? NativePath(text) : std::string("<null>"); }
 
-// A compact picture of a tree: name(attr="value" attr){children}.
-std::string Dump(const IKwXmlNode* node) {
+// A compact picture of a tree: name(attr="value" attr){children}. The file
+// has one form for an attribute without a value and one with an empty
+// value; valuelessAsEmpty pictures both alike.
+std::string Dump(const IKwXmlNode* node, bool valuelessAsEmpty = false) {
   std::string out;
   for (; node; node = node->nextSibling) {
     if (!out.empty()) out += " ";
@@ -35,11 +38,11 @@ std::string Dump(const IKwXmlNode* node) {
       for (const IKwXmlAttribute* a = node->firstAttribute; a; a = a->next) {
         if (a != node->firstAttribute) out += " ";
         out += NativePath(a->name);
-        if (a->value) out += "=\"" + NativePath(a->value) + "\"";
+        if (a->value || valuelessAsEmpty) out += "=\"" + NativePath(a->value ? a->value : u"") + "\"";
       }
       out += ")";
     }
-    if (node->firstChild) out += "{" + Dump(node->firstChild) + "}";
+    if (node->firstChild) out += "{" + Dump(node->firstChild, valuelessAsEmpty) + "}";
   }
   return out;
 }
@@ -61,6 +64,9 @@ std::string Written(const IKwXmlNode* doc) {
   return std::string(sink.bytes().GetString(), sink.bytes().length);
 }
 
+// The picture of the tree that the written document reads back as.
+std::string Reread(const IKwXmlNode* doc) { return Dump(Parsed(Written(doc)).doc, true); }
+
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
 }  // namespace
@@ -72,20 +78,20 @@ TEST(XmlWriter, ExactLayout) {
   EXPECT_EQ(Written(doc), kDecl + "<R\r\n\tA=\"1\"\r\n\t>\r\n\t<C\r\n\t\t/>\r\n</R>\r\n");
 
   // Children without attributes, attributes with an empty value and with
-  // none, an element without a name, a second top-level element, and the
-  // eight escaped characters next to non-ASCII text.
+  // none, a second top-level element, and the eight escaped characters
+  // next to non-ASCII text.
   IKwXmlNode* c = IKwXmlNode::FindPath(nullptr, u"C", doc, false);
   c->SetAttribute(u"Empty", u"");
   c->SetAttribute(u"None", nullptr);
   IKwXmlNode* d = IKwXmlNode::FindPath(c, u"D", nullptr, true);
   d->SetAttribute(u"V", u"&<>'\"\n\r\t\u00e9\u4e2d");
-  d->firstChild = new IKwXmlNode(nullptr);
+  d->firstChild = new IKwXmlNode(u"E");
   doc->nextSibling = new IKwXmlNode(u"S");
   EXPECT_EQ(Written(doc), kDecl +
                               "<R\r\n\tA=\"1\"\r\n\t>\r\n"
                               "\t<C\r\n\t\tEmpty=\"\"\r\n\t\tNone=\"\"\r\n\t\t/>\r\n"
                               "\t<D\r\n\t\tV=\"&amp;&lt;&gt;&apos;&quot;&#10;&#13;&#9;\xc3\xa9\xe4\xb8\xad\"\r\n\t\t>\r\n"
-                              "\t\t<\r\n\t\t\t/>\r\n"
+                              "\t\t<E\r\n\t\t\t/>\r\n"
                               "\t</D>\r\n"
                               "</R>\r\n"
                               "<S\r\n\t/>\r\n");
@@ -107,6 +113,74 @@ TEST(XmlWriter, StopsAtTheFirstFailedWrite) {
     FailingSink sink(failAt);
     EXPECT_EQ(WriteXmlDocument(sink, p.doc), 0) << failAt;
     EXPECT_EQ(sink.calls, failAt);
+  }
+}
+
+// A tree built in memory may hold a name the reader would give back as
+// another one or not at all: the writer refuses it rather than change the
+// tree, and a save leaves the old file as it was. Names the reader does
+// give, however odd, are written and read back the same.
+TEST(XmlWriter, RefusesNamesThatWouldReadBackAsOthers) {
+  struct Case {
+    const char16_t* element;
+    const char16_t* attribute;
+    bool written;
+  };
+  const Case cases[] = {
+      {u"a/b", u"v", true},
+      {u"a\"b=c<d", u"x\"y<z", true},
+      {u"\u00c4rger", u"a\x01 b\tc", true},
+      {u"p\U0001F600", u"q\U0001F600", true},
+      {nullptr, u"v", false},
+      {u"", u"v", false},
+      {u"a b", u"v", false},
+      {u"a\x01", u"v", false},
+      {u"a>b", u"v", false},
+      {u"!a", u"v", false},
+      {u"?a", u"v", false},
+      {u"/a", u"v", false},
+      {u"a/", u"v", false},
+      {u"a?", u"v", false},
+      {u"a\xd800", u"v", false},
+      {u"E", nullptr, false},
+      {u"E", u"", false},
+      {u"E", u" v", false},
+      {u"E", u"v\x1f", false},
+      {u"E", u"a=b", false},
+      {u"E", u"a>b", false},
+      {u"E", u"\xdc00v", false},
+  };
+  TempDir dir;
+  const std::string path = dir.write("kept.inx", "old bytes");
+  const std::u16string wide = WidePath(path);
+  for (const Case& c : cases) {
+    const std::string what = Utf8(c.element) + " / " + Utf8(c.attribute);
+    // The name's element sits between a sibling and a child, so a misread
+    // would move them.
+    IKwXmlNode* doc = IKwXmlNode::CreateFromSegment(0, u"R");
+    IKwXmlNode* before = doc->PrependChild(u"Before");
+    auto* odd = new IKwXmlNode(c.element);
+    before->nextSibling = odd;
+    auto* attr = new IKwXmlAttribute;
+    attr->name = c.attribute ? DuplicateWideString(c.attribute) : nullptr;
+    attr->value = DuplicateWideString(u"1");
+    odd->firstAttribute = attr;
+    odd->PrependChild(u"Inner")->SetAttribute(u"k", u"2");
+    odd->nextSibling = new IKwXmlNode(u"After");
+
+    IKwByteStringSink sink;
+    SetLastError(0);
+    EXPECT_EQ(WriteXmlDocument(sink, doc), c.written ? 1 : 0) << what;
+    if (c.written) {
+      EXPECT_EQ(Reread(doc), Dump(doc, true)) << what;
+    } else {
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << what;
+      EXPECT_EQ(SaveXmlFile(wide.c_str(), doc), 0) << what;
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA) << what;
+      EXPECT_EQ(ReadWholeFile(path), "old bytes") << what;
+      EXPECT_EQ(EntriesIn(dir.path()), 1) << what;
+    }
+    FreeXmlDocument(doc);
   }
 }
 
@@ -210,10 +284,27 @@ TEST(XmlReader, TolerantReading) {
       {"<A d=\"1\" d=\"2\"/>", "A(d=\"1\" d=\"2\")"},
       // Non-ASCII names.
       {"<\xc3\x9c" "bung Gr\xc3\xbc\xc3\x9f" "e=\"sch\xc3\xb6n\"/>", "\xc3\x9c" "bung(Gr\xc3\xbc\xc3\x9f" "e=\"sch\xc3\xb6n\")"},
+      // Names of damaged files. An element name loses a last "/" or "?",
+      // which its tag would end in when written (a self-closing tag, its
+      // children read as siblings and its closing tag ending the document
+      // before the root); elsewhere they stay, like quotes and "=".
+      {"<junk/ x><a/></junk><QuorvaneOptions LoginAgent=\"0\"/>", "junk{a} QuorvaneOptions(LoginAgent=\"0\")"},
+      {"<R?/ a=\"1\"><C/></R>", "R(a=\"1\"){C}"},
+      {"<a/b?c x><d/></a/b?c><e/>", "a/b?c{d} e"},
+      {"<R\"=x a=\"1\"/><S=\"y\"/>", "R\"=x(a=\"1\") S=\"y\""},
+      // An attribute name ends at a NUL and then loses its trailing blanks
+      // and control units; inside it they stay.
+      {std::string("<R Addres\x12\0\0s=\"x\" a\x01 b=\"1\" c \0=\"2\"/>", 36), "R(Addres=\"x\" a\x01 b=\"1\" c=\"2\")"},
+      // A NUL ends an element's name like a blank; right after "<" it makes
+      // a tag without a name, which ends the level.
+      {std::string("<R\0x a=\"1\"><C\0/></R>", 20), "R(x a=\"1\"){C}"},
+      {std::string("<R><\0C/><D/>", 12), "R D"},
   };
   for (const Case& c : cases) {
     Parsed p(c.input);
     EXPECT_EQ(Dump(p.doc), c.tree) << "input: " << c.input;
+    // Whatever was read is written so that it reads back the same.
+    EXPECT_EQ(Reread(p.doc), Dump(p.doc, true)) << "input: " << c.input;
   }
 }
 
@@ -236,12 +327,17 @@ TEST(XmlReader, ValueNormalisation) {
       {"&am\np;", u"&"},
       {"&a\nb;", u"&ab;"},
       {"&#09;", u"&#09;"},
+      // A control unit that ends an unknown name stays when it has a
+      // reference of its own, else it is a blank like any other.
+      {"&x\x01;&\x1f;", u"&x ;& ;"},
+      {"&a\nb\r;&\t;", u"&ab\r;&\t;"},
       {"", u""},
   };
   for (const Case& c : cases) {
     Parsed p(std::string("<R v=\"") + c.written + "\"/>");
     ASSERT_NE(p.doc, nullptr) << c.written;
     EXPECT_EQ(std::u16string(p.doc->GetAttribute(u"v", u"<absent>")), c.value) << c.written;
+    EXPECT_EQ(Reread(p.doc), Dump(p.doc, true)) << c.written;
   }
 }
 

@@ -19,12 +19,31 @@ line; the last is "done" or "error: " and the exception.
 import json
 import socket
 import sys
+import threading
 import warnings
 
 warnings.filterwarnings("ignore")
 
 import paramiko  # noqa: E402
 from paramiko import kex_gex  # noqa: E402
+
+
+def negotiate(transport, timeout):
+    """Runs the first key exchange; raises what ended it when it failed.
+
+    start_client's own wait reads "active" and then the completion event: a
+    failure that lands between the two reads (a client slowed down by a
+    busy machine) returns as a success, and the next call fails with "No
+    existing session" instead of the reason. The event is set only after a
+    failure has cleared "active" and kept its exception, so waiting for the
+    event first and then reading "active" gives the outcome every time.
+    """
+    done = threading.Event()
+    transport.start_client(event=done)
+    if not done.wait(timeout):
+        raise paramiko.SSHException("no key exchange within %d s" % timeout)
+    if not transport.is_active():
+        raise transport.get_exception() or paramiko.SSHException("Negotiation failed.")
 
 
 def main():
@@ -59,7 +78,7 @@ def main():
         options.key_types = (config["host_key_type"],)
         options.ciphers = (config["cipher"],)
         options.digests = (config["mac"],)
-        transport.start_client(timeout=30)
+        negotiate(transport, 30)
         print("keys active", flush=True)
         key = transport.get_remote_server_key()
         if key.get_name() != config["host_key_type"] or key.asbytes().hex() != config["host_key"]:

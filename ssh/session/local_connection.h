@@ -54,8 +54,19 @@ class IKwLocalConnection {
   // counted now (SSH2 gives them back to the gateway's window). Only once
   // at least `atLeast` gathered; 0 before.
   uint32_t TakeDelivered(uint32_t atLeast);
+  // Counts bytes as delivered that went nowhere (data the engine drops).
+  void CountDelivered(uint32_t n) { delivered_.fetch_add(n, std::memory_order_acq_rel); }
   // The local socket refused a write: from now on gateway data is dropped.
   bool LocalWriteFailed() const { return localWriteFailed_.load(); }
+
+  // --- the relay's wait (connection thread) ---
+  enum class Wait { kNothing, kReadable, kStopped, kFailed };
+  // Waits for the local socket (readable when `read`, writable when
+  // `write`), the wake event or a Shutdown of the socket, whichever comes
+  // first. *wakeSeen tells whether the wake event was seen set: the caller
+  // resets it only then, and checks its state again after the reset, so no
+  // Set() is missed and a busy stream saves a read() per wait.
+  Wait WaitForLocal(bool read, bool write, bool* wakeSeen);
 
   // --- the local client's answer to the open (the SOCKS reply) ---
   // Before the open goes out: bytes the local client must get before any of

@@ -1,5 +1,6 @@
-#include "ssh/forward/local_connection.h"
+#include "ssh/session/local_connection.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -59,7 +60,7 @@ void IKwLocalConnection::DeliverToLocal(const uint8_t* data, uint32_t n) {
       wake.Set();
       return;
     }
-    delivered_.fetch_add(static_cast<uint32_t>(w), std::memory_order_acq_rel);
+    CountDelivered(static_cast<uint32_t>(w));
     data += w;
     n -= static_cast<uint32_t>(w);
   }
@@ -103,7 +104,7 @@ bool IKwLocalConnection::FlushQueue() {
     if (w == 0) return true;
     queueStart_ = (queueStart_ + static_cast<uint32_t>(w)) % capacity_;
     queueLength_ -= static_cast<uint32_t>(w);
-    delivered_.fetch_add(static_cast<uint32_t>(w), std::memory_order_acq_rel);
+    CountDelivered(static_cast<uint32_t>(w));
   }
   if (localWriteFailed_.load()) {
     queueLength_ = 0;
@@ -111,6 +112,18 @@ bool IKwLocalConnection::FlushQueue() {
   }
   queueStart_ = 0;
   return true;
+}
+
+IKwLocalConnection::Wait IKwLocalConnection::WaitForLocal(bool read, bool write, bool* wakeSeen) {
+  const short events = short((read ? POLLIN : 0) | (write ? POLLOUT : 0));
+  pollfd fds[3] = {{events ? localSocket->fd() : -1, events, 0}, {localSocket->WakeFd(), POLLIN, 0}, {wake.fd(), POLLIN, 0}};
+  if (::poll(fds, 3, -1) < 0) {
+    *wakeSeen = true;
+    return errno == EINTR ? Wait::kNothing : Wait::kFailed;
+  }
+  *wakeSeen = fds[2].revents != 0;
+  if (fds[1].revents) return Wait::kStopped;
+  return read && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ? Wait::kReadable : Wait::kNothing;
 }
 
 bool IKwLocalConnection::HasQueuedData() {
