@@ -158,10 +158,18 @@ TEST(MainWindowPictures, IdleConnectingAndConnectedToSshd) {
   EXPECT_EQ(f.frame().portList()->GetItemText(socksRow, 1), "Proxy Server Mode (SOCKS 4/5)");
   EXPECT_EQ(f.frame().portList()->GetItemText(1 - socksRow, 1),
             "127.0.0.1 (Port:" + std::to_string(echo.port()) + ")");
-  f.frame().RunCommand(kCmdConnectionLog);
+  // The log the first session opened is still open (a log open before the
+  // start is not closed by the connection): the command toggles it.
+  if (!f.frame().logPanel().window()) f.frame().RunCommand(kCmdConnectionLog);
+  ASSERT_TRUE(PumpUntil([&] {
+    wxFrame* log = f.frame().logPanel().window();
+    return log && log->IsShown();
+  }));
   Pump(150);
   uitest::CaptureScreen(f.frame().GetScreenRect(), "main_window_connected_log");
   f.frame().RunCommand(kCmdConnectionLog);
+  ASSERT_TRUE(PumpUntil([&] { return !f.frame().logPanel().window(); }));
+  Pump(150);
   uitest::Capture(&f.frame(), "main_window_connected");
   f.controller().OnStop();
   ASSERT_TRUE(PumpUntil([&] { return !f.controller().HasSession(); }, 20000));
