@@ -14,10 +14,12 @@
 #include "app/model/recent_profiles.h"
 #include "app/model/window_layout.h"
 #include "platform/file_system.h"
+#include "support/normal_user.h"
 #include "support/temp_dir.h"
 
 using namespace qvn;
 using qvn::test::ReadWholeFile;
+using qvn::test::RunAsNormalUser;
 using qvn::test::TempDir;
 
 namespace {
@@ -153,15 +155,17 @@ TEST(RecentProfiles, WriteReplacesOnlyTheItems) {
 }
 
 TEST(RecentProfiles, AFailedWriteLeavesTheOldFileAndClearsDirty) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
   TempDir dir;
   const std::string path = dir.write("ro/recent.profiles.inx", "<RecentProfiles><Item Path=\"old\"/></RecentProfiles>");
   chmod(dir.file("ro").c_str(), 0555);
-  RecentProfiles list = ListOf({u"new"});
-  list.dirty = true;
-  WriteRecentProfiles(list, W(path).c_str());
+  // Root writes into a read-only folder: the write runs as a normal user.
+  EXPECT_TRUE(RunAsNormalUser(dir.path(), [&] {
+    RecentProfiles list = ListOf({u"new"});
+    list.dirty = true;
+    WriteRecentProfiles(list, W(path).c_str());
+    return !list.dirty;
+  }));
   chmod(dir.file("ro").c_str(), 0755);
-  EXPECT_FALSE(list.dirty);
   EXPECT_EQ(ReadWholeFile(path), "<RecentProfiles><Item Path=\"old\"/></RecentProfiles>");
 }
 
