@@ -107,9 +107,14 @@ MAX_PACKET = 262144
 START = time.monotonic()
 
 
+_LOG_LOCK = threading.Lock()
+
+
 def log(text):
-    sys.stdout.write(text + "\n")
-    sys.stdout.flush()
+    # Channel threads log too: one line at a time, so no line is split by another.
+    with _LOG_LOCK:
+        sys.stdout.write(text + "\n")
+        sys.stdout.flush()
 
 
 # ------------------------------------------------------------------ RSA
