@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/model/text_convert.h"
 #include "platform/wide_to_int.h"
 
 namespace qvn {
@@ -12,11 +13,6 @@ bool IsItemKind(int32_t kind) { return kind >= kGridRowText && kind <= kGridRowC
 
 bool IsNumberKind(int32_t kind) {
   return kind == kGridRowNumber || kind == kGridRowNumberSpin || kind == kGridRowNumberButton;
-}
-
-std::u16string Decimal(int32_t value) {
-  std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
 }
 
 MemoryGridItem* FindIn(const std::vector<std::unique_ptr<MemoryGridItem>>& items, int32_t id) {
@@ -67,7 +63,7 @@ void MemoryGridItem::SetValue(const char16_t* text) {
 
 int32_t MemoryGridItem::GetNumber() const { return _wtoi(value_.GetString()); }
 
-void MemoryGridItem::SetNumber(int32_t value) { value_.Reassign(Decimal(value).c_str()); }
+void MemoryGridItem::SetNumber(int32_t value) { value_.Reassign(FormatInt("%d", value).c_str()); }
 
 GridConstraint MemoryGridItem::GetConstraint(int32_t index) const {
   if (index < 0 || size_t(index) >= constraints_.size()) return {};

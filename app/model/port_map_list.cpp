@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/model/text_convert.h"
 #include "platform/wide_to_int.h"
 
 namespace qvn {
@@ -12,11 +13,6 @@ namespace {
 
 constexpr uint32_t kLocalPortMask = 0xFFFFFF;
 constexpr int kTypeShift = 24;
-
-std::u16string Decimal(int64_t value) {
-  std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 uint32_t DataWord(int32_t localPort, int32_t type) {
   return (uint32_t(localPort) & kLocalPortMask) | (uint32_t(type) << kTypeShift);
@@ -37,7 +33,7 @@ std::u16string StaticDestination(const char16_t* dest) {
   std::u16string_view text(dest);
   if (text.find(u':') != text.npos) return std::u16string(text);
   int32_t port = _wtoi(dest);
-  if (port > 0) return u"localhost:" + Decimal(port);
+  if (port > 0) return u"localhost:" + FormatInt("%d", port);
   return std::u16string(text);
 }
 
@@ -51,7 +47,7 @@ void PortMapList::ReadPortMap(const IKwXmlNode* portMap) {
     int32_t type = child->GetTypeAttribute();
     int32_t local = std::max(child->GetIntAttribute(u"Local", 0), 0);
     PortListRow row;
-    row.localPort = Decimal(local);
+    row.localPort = FormatInt("%d", local);
     row.destination = type == kPortTypeDynamic ? kDynamicDestinationText
                                                : StaticDestination(child->GetAttribute(u"DestAddr", nullptr));
     row.data = DataWord(local, type);
@@ -94,7 +90,7 @@ void PortMapList::WritePortMap(IKwXmlNode* portMap) const {
 void PortMapList::Fill(PortListRow& row, const PortItemData& item) {
   row.localPort = item.localPort;
   row.destination = item.type == kPortTypeDynamic ? std::u16string(kDynamicDestinationText)
-                                                  : item.host + u":" + Decimal(std::max(item.port, 0));
+                                                  : item.host + u":" + FormatInt("%d", std::max(item.port, 0));
   row.data = DataWord(_wtoi(item.localPort.c_str()), item.type);
 }
 

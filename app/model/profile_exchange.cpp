@@ -7,6 +7,7 @@
 #include "app/model/grid_item_catalogue.h"
 #include "app/model/grid_item_ids.h"
 #include "app/model/profile_grid.h"
+#include "app/model/text_convert.h"
 #include "foundation/gateway_address.h"
 #include "foundation/hex_text.h"
 #include "platform/string_compare.h"
@@ -27,11 +28,6 @@ IKwXmlNode* Child(IKwXmlNode* parent, const char16_t* name, bool create) {
 const char16_t* Attribute(const IKwXmlNode* element, const char16_t* name) {
   const char16_t* text = element ? element->GetAttribute(name, nullptr) : nullptr;
   return text ? text : u"";
-}
-
-std::u16string Decimal(int32_t value) {
-  std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
 }
 
 // BindIP, shown the way the session reads it: no address or one the reader
@@ -75,7 +71,7 @@ void ExchangeAddress(IKwXmlNode* remote, IKwGrid& grid, bool save) {
     // A text that carries a port of its own needs the port written out, or
     // the session would read that one instead.
     if (port >= 0 && (port != kDefaultSshPort || place.present))
-      address.insert(size_t(place.portEnd), u":" + Decimal(port));
+      address.insert(size_t(place.portEnd), u":" + FormatInt("%d", port));
     remote->SetAttribute(u"Address", address.c_str());
     return;
   }
