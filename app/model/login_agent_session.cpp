@@ -3,21 +3,12 @@
 #include <algorithm>
 
 #include "app/model/options_file.h"
+#include "app/model/text_convert.h"
 #include "foundation/wide_string.h"
-#include "platform/code_page.h"
 #include "platform/string_compare.h"
 #include "ssh/settings/app_options.h"
 
 namespace qvn {
-namespace {
-
-std::u16string KindText(const std::string& kind) {
-  IKwWideString text;
-  text.AssignMultiByte(kind.c_str(), static_cast<int32_t>(kind.size()), CP_ACP);
-  return text.GetString();
-}
-
-}  // namespace
 
 LoginAgentSession::LoginAgentSession(IKwAgentKeyList& store, bool enabled) : store_(store), enabled_(enabled) {
   for (const IKwAgentKey* e = store_.head; e; e = e->next) InsertRow(*e);
@@ -35,7 +26,7 @@ void LoginAgentSession::InsertRow(const IKwAgentKey& entry) {
   rows_.insert(rows_.begin(), std::move(row));
   // The list keeps its rows ordered by their first column.
   std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) {
-    return lstrcmpW(KindText(a.kind).c_str(), KindText(b.kind).c_str()) < 0;
+    return lstrcmpW(FromAnsi(a.kind.c_str()).c_str(), FromAnsi(b.kind.c_str()).c_str()) < 0;
   });
 }
 
