@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+// A stored task-panel width is used only within the bounds a drag of the
+// panel's edge keeps (AcceptTaskPanelWidth).
 #include "foundation/task_panel_width.h"
 #include "foundation/xml_node.h"
 
@@ -40,8 +42,5 @@ void WriteWindowLayout(const char16_t* path, const WindowLayout& layout);
 // is gone keeps the window where the system put it).
 enum class WindowPlacement { kUnchanged, kMoveAndSize, kSizeOnly };
 WindowPlacement PlaceSavedWindow(const IKwRect& saved, const std::vector<IKwRect>& monitors, int32_t nonClientHeight);
-
-// A stored task-panel width is used only within the bounds a drag of the
-// panel's edge keeps (AcceptTaskPanelWidth).
 
 }  // namespace qvn
