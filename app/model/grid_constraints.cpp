@@ -46,6 +46,10 @@ uint32_t GetSelectedConstraintData(IKwGridItem* item) {
   return 0;
 }
 
+IKwXmlNode* ExchangeChild(IKwXmlNode* parent, const char16_t* name, bool create) {
+  return IKwXmlNode::FindPath(nullptr, name, parent, create);  // none for no parent
+}
+
 void ExchangeTypeConstraint(IKwGridItem* item, IKwXmlNode* element, bool save) {
   if (!item) return;
   if (!save) {

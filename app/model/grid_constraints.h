@@ -25,6 +25,11 @@ bool SelectConstraintByTextAndData(IKwGridItem* item, const char16_t* text, uint
 // and for a missing item.
 uint32_t GetSelectedConstraintData(IKwGridItem* item);
 
+// The child element of parent with that name, appended when create asks
+// for it and it is missing; none without a parent. The exchanges pass
+// create on save only, so that loading never adds elements.
+IKwXmlNode* ExchangeChild(IKwXmlNode* parent, const char16_t* name, bool create);
+
 // Load: the choice whose data is the element's "Type" (0 without an
 // element). Save: the selected data as "Type"; nothing without an element.
 void ExchangeTypeConstraint(IKwGridItem* item, IKwXmlNode* element, bool save);

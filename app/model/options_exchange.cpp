@@ -30,10 +30,6 @@ const GridRow kOptionsGridRows[16] = {
 
 namespace {
 
-IKwXmlNode* Child(IKwXmlNode* parent, const char16_t* name, bool create) {
-  return parent ? IKwXmlNode::FindPath(nullptr, name, parent, create) : nullptr;
-}
-
 void ExchangePassword(IKwGridItem* item, IKwXmlNode* element, bool save) {
   if (!item) return;
   IKwWideString text;
@@ -119,12 +115,12 @@ void ExchangeCryptoEngineOptions(IKwXmlNode* element, bool save, IKwGridItem* ca
     const char16_t* name;
   } providers[] = {{kItemRngProvider, u"RNG"}, {kItemAesProvider, u"AES"}, {kItemSha1Provider, u"SHA1"}};
   for (const auto& p : providers)
-    ExchangeCryptoProviderItem(category->FindChild(p.id), Child(element, p.name, save), save);
+    ExchangeCryptoProviderItem(category->FindChild(p.id), ExchangeChild(element, p.name, save), save);
 }
 
 void ExchangeOptions(IKwXmlNode* root, IKwGrid& grid, bool save) {
-  ExchangeProxyOptions(Child(root, u"ProxyServer", save), grid.FindItem(kItemProxyServer), save);
-  ExchangeCryptoEngineOptions(Child(root, u"CryptographicEngine", save), save, grid.FindItem(kItemCryptoEngine));
+  ExchangeProxyOptions(ExchangeChild(root, u"ProxyServer", save), grid.FindItem(kItemProxyServer), save);
+  ExchangeCryptoEngineOptions(ExchangeChild(root, u"CryptographicEngine", save), save, grid.FindItem(kItemCryptoEngine));
 }
 
 }  // namespace qvn

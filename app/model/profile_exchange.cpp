@@ -21,10 +21,6 @@ namespace {
 
 constexpr int32_t kDefaultSshPort = 22;
 
-IKwXmlNode* Child(IKwXmlNode* parent, const char16_t* name, bool create) {
-  return parent ? IKwXmlNode::FindPath(nullptr, name, parent, create) : nullptr;
-}
-
 const char16_t* Attribute(const IKwXmlNode* element, const char16_t* name) {
   const char16_t* text = element ? element->GetAttribute(name, nullptr) : nullptr;
   return text ? text : u"";
@@ -122,7 +118,7 @@ void ExchangeKeepAlive(IKwXmlNode* ssh, IKwGrid& grid, bool save) {
 }  // namespace
 
 void ExchangeSshSettings(IKwXmlNode* ssh, IKwGrid& grid, bool save) {
-  IKwXmlNode* userAuth = Child(ssh, u"UserAuth", save);
+  IKwXmlNode* userAuth = ExchangeChild(ssh, u"UserAuth", save);
   ExchangeMethods(userAuth, grid.FindItem(kItemUserAuthMethods), kItemUserAuthMethods, save);
   const struct {
     int32_t id;
@@ -142,7 +138,7 @@ void ExchangeSshSettings(IKwXmlNode* ssh, IKwGrid& grid, bool save) {
                {u"KeyExchange", kItemKeyExchanges},
                {u"HostKeyType", kItemHostKeyTypes},
                {u"Compression", kItemCompression}};
-  for (const auto& l : lists) ExchangeMethods(Child(ssh, l.element, save), grid.FindItem(l.id), l.id, save);
+  for (const auto& l : lists) ExchangeMethods(ExchangeChild(ssh, l.element, save), grid.FindItem(l.id), l.id, save);
 }
 
 void ExchangeAutoLogin(IKwXmlNode* autoLogin, IKwGrid& grid, bool save) {
@@ -158,14 +154,14 @@ void ExchangeAutoLogin(IKwXmlNode* autoLogin, IKwGrid& grid, bool save) {
       autoLogin->DeleteChildren();
       return;
     }
-    Child(autoLogin, u"UserID", true)->SetAttribute(u"Send", user.GetString());
+    ExchangeChild(autoLogin, u"UserID", true)->SetAttribute(u"Send", user.GetString());
     IKwWideString stored;
     EncodeStoredPassword(password.GetString(), stored);
-    Child(autoLogin, u"Password", true)->SetAttribute(u"Send", stored.GetString());
+    ExchangeChild(autoLogin, u"Password", true)->SetAttribute(u"Send", stored.GetString());
     return;
   }
-  user.Reassign(Attribute(Child(autoLogin, u"UserID", false), u"Send"));
-  password.Reassign(Attribute(Child(autoLogin, u"Password", false), u"Send"));
+  user.Reassign(Attribute(ExchangeChild(autoLogin, u"UserID", false), u"Send"));
+  password.Reassign(Attribute(ExchangeChild(autoLogin, u"Password", false), u"Send"));
   if (!password.IsEmpty()) {
     HexDecodeWide(password);
     ScrambleStoredPassword(password, false);
@@ -177,10 +173,10 @@ void ExchangeAutoLogin(IKwXmlNode* autoLogin, IKwGrid& grid, bool save) {
 }
 
 IKwXmlNode* ExchangeProfileSettings(IKwGrid& grid, IKwXmlNode* root, bool save) {
-  IKwXmlNode* local = Child(root, u"Local", save);
+  IKwXmlNode* local = ExchangeChild(root, u"Local", save);
   ExchangeBindAddress(local, grid.FindItem(kItemBindAddress), save);
 
-  IKwXmlNode* portMap = Child(local, u"PortMap", save);
+  IKwXmlNode* portMap = ExchangeChild(local, u"PortMap", save);
   if (IKwGridItem* preset = grid.FindItem(kItemUseServerPresetPorts)) {
     if (save) {
       if (portMap) portMap->SetBoolAttribute(u"UseServerPresetPorts", preset->IsChecked());
@@ -191,12 +187,12 @@ IKwXmlNode* ExchangeProfileSettings(IKwGrid& grid, IKwXmlNode* root, bool save) 
     }
   }
 
-  IKwXmlNode* remote = Child(root, u"Remote", save);
+  IKwXmlNode* remote = ExchangeChild(root, u"Remote", save);
   ExchangeAddress(remote, grid, save);
-  IKwXmlNode* ssh = Child(remote, u"SSH", save);
+  IKwXmlNode* ssh = ExchangeChild(remote, u"SSH", save);
   ExchangeSshSettings(ssh, grid, save);
   ExchangeKeepAlive(ssh, grid, save);
-  ExchangeAutoLogin(Child(remote, u"AutoLogin", save), grid, save);
+  ExchangeAutoLogin(ExchangeChild(remote, u"AutoLogin", save), grid, save);
 
   if (!save) {
     UpdateDependentItems(&grid, kItemAutoLoginEnable, nullptr);
