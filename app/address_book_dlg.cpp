@@ -127,7 +127,7 @@ void CAddrBookDlg::RecalcLayout(bool first) {
 
 void CAddrBookDlg::UpdateToolBarState() {
   wxTreeItemId selection = tree_->GetSelection();
-  AddressBookCommandStates s = CommandStatesFor(selection.IsOk() ? tree_->GetItemKind(selection) : kTreeItemNone);
+  AddressBookCommandStates s = CommandStatesFor(tree_->GetItemKind(selection));
   const std::pair<int, bool> states[] = {{kCmdStartProfile, s.start}, {kCmdNewProfile, s.newProfile},
                                          {kCmdEditProfile, s.edit},   {kCmdRename, s.rename},
                                          {kCmdCloneProfile, s.clone}, {kCmdDelete, s.remove},
@@ -214,7 +214,7 @@ void CAddrBookDlg::RunCommand(int id) {
 
 wxTreeItemId CAddrBookDlg::CheckedSelection(int* kind) {
   wxTreeItemId selection = tree_->GetSelection();
-  *kind = selection.IsOk() ? tree_->GetItemKind(selection) : kTreeItemNone;
+  *kind = tree_->GetItemKind(selection);
   if (*kind != kTreeItemFolder && *kind != kTreeItemProfile) return selection;
   IKwWideString path;
   if (tree_->GetItemPath(selection, path, nullptr, true, true) && Exists(path, *kind)) return selection;
@@ -240,7 +240,7 @@ void CAddrBookDlg::ChooseProfile(int result) {
 
 void CAddrBookDlg::OnNewProfile() {
   wxTreeItemId selection = tree_->GetSelection();
-  if (!CommandAllowed(kCmdNewProfile, selection.IsOk() ? tree_->GetItemKind(selection) : kTreeItemNone)) return;
+  if (!CommandAllowed(kCmdNewProfile, tree_->GetItemKind(selection))) return;
   IKwWideString fullPath;
   wxTreeItemId created;
   if (!tree_->NewProfile(selection, &fullPath, &created)) {
@@ -304,7 +304,7 @@ void CAddrBookDlg::OnDelete() {
 void CAddrBookDlg::OnNewFolder() {
   FocusTree();
   wxTreeItemId selection = tree_->GetSelection();
-  if (!CommandAllowed(kCmdNewFolder, selection.IsOk() ? tree_->GetItemKind(selection) : kTreeItemNone)) return;
+  if (!CommandAllowed(kCmdNewFolder, tree_->GetItemKind(selection))) return;
   if (tree_->NewFolder(selection)) return;
   ShowWriteError();
   tree_->RefreshTree(true);
