@@ -34,12 +34,6 @@ constexpr char16_t kProfileExtension[] = u".qvn";
 constexpr int kTools[] = {kCmdStartProfile, 0, kCmdNewProfile, kCmdEditProfile, kCmdRename, kCmdCloneProfile,
                           kCmdDelete, 0, kCmdNewFolder, kCmdRefresh};
 
-void AddTool(IKwStaticToolBar* bar, int id) {
-  IKwWideString text;
-  wxString label = ToWxString(text.LoadString(uint32_t(id)));
-  bar->AddTool(id, label, EditorCommandBitmap(id), label);
-}
-
 bool Exists(const IKwWideString& path, int kind) {
   uint32_t attributes = GetFileAttributesW(path.GetString());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
@@ -53,7 +47,7 @@ CAddrBookDlg::CAddrBookDlg(wxWindow* owner) : IKwInHouseDialog(owner, wxString()
   toolBar_->SetToolBitmapSize(wxSize(16, 16));
   for (int id : kTools) {
     if (id) {
-      AddTool(toolBar_, id);
+      AddEditorCommandTool(toolBar_, id);
     } else {
       toolBar_->AddSeparator();
     }
