@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -77,6 +78,17 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/');
 }
 
+// The names in an open folder, without "." and "..", read before anything
+// in it is changed.
+std::vector<std::string> EntryNames(DIR* dir) {
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  return names;
+}
+
 // Deletes an entry of an open folder; a folder with all it holds. Links are
 // removed, never followed.
 bool RemoveAt(int folder, const char* name) {
@@ -90,10 +102,7 @@ bool RemoveAt(int folder, const char* name) {
     close(fd);
     return false;
   }
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) {
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-  }
+  std::vector<std::string> names = EntryNames(dir);
   bool ok = true;
   for (const std::string& n : names) ok = RemoveAt(dirfd(dir), n.c_str()) && ok;
   int saved = errno;
@@ -180,10 +189,7 @@ bool CopyTree(const std::string& from, const std::string& to) {
   if (mkdir(to.c_str(), st.st_mode & 07777) != 0) return false;
   DIR* dir = opendir(from.c_str());
   if (!dir) return false;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) {
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-  }
+  std::vector<std::string> names = EntryNames(dir);
   closedir(dir);
   for (const std::string& n : names) {
     std::string source = from + "/" + n, target = to + "/" + n;
