@@ -104,9 +104,6 @@ void ScriptedModem::Vanish() {
   if (thread_.joinable()) thread_.join();
   std::lock_guard<std::mutex> writeLock(writeMutex_);
   pty_.CloseFar();
-  std::lock_guard<std::mutex> lock(mutex_);
-  vanished_ = true;
-  changed_.notify_all();
 }
 
 bool ScriptedModem::WriteFar(const std::string& bytes) {

@@ -90,7 +90,6 @@ class ScriptedModem {
   bool dataMode_ = false;
   bool callInProgress_ = false;
   std::chrono::steady_clock::time_point lastByte_{};
-  bool vanished_ = false;
 };
 
 }  // namespace qvn::test
