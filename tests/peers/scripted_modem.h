@@ -73,6 +73,7 @@ class ScriptedModem {
   void Reply(const std::vector<std::string>& lines);
   bool WriteFar(const std::string& bytes);
   bool WaitFor(const std::function<bool()>& done, int timeoutMs) const;
+  int CountCommandsLocked(const std::string& prefix) const;  // mutex_ held
 
   PseudoTerminal pty_;
   Responder responder_;
