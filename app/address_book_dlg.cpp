@@ -34,12 +34,6 @@ constexpr char16_t kProfileExtension[] = u".qvn";
 constexpr int kTools[] = {kCmdStartProfile, 0, kCmdNewProfile, kCmdEditProfile, kCmdRename, kCmdCloneProfile,
                           kCmdDelete, 0, kCmdNewFolder, kCmdRefresh};
 
-void AddTool(IKwStaticToolBar* bar, int id) {
-  IKwWideString text;
-  wxString label = ToWxString(text.LoadString(uint32_t(id)));
-  bar->AddTool(id, label, EditorCommandBitmap(id), label);
-}
-
 bool Exists(const IKwWideString& path, int kind) {
   uint32_t attributes = GetFileAttributesW(path.GetString());
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
@@ -53,7 +47,7 @@ CAddrBookDlg::CAddrBookDlg(wxWindow* owner) : IKwInHouseDialog(owner, wxString()
   toolBar_->SetToolBitmapSize(wxSize(16, 16));
   for (int id : kTools) {
     if (id) {
-      AddTool(toolBar_, id);
+      AddEditorCommandTool(toolBar_, id);
     } else {
       toolBar_->AddSeparator();
     }
@@ -127,7 +121,7 @@ void CAddrBookDlg::RecalcLayout(bool first) {
 
 void CAddrBookDlg::UpdateToolBarState() {
   wxTreeItemId selection = tree_->GetSelection();
-  AddressBookCommandStates s = CommandStatesFor(selection.IsOk() ? tree_->GetItemKind(selection) : kTreeItemNone);
+  AddressBookCommandStates s = CommandStatesFor(tree_->GetItemKind(selection));
   const std::pair<int, bool> states[] = {{kCmdStartProfile, s.start}, {kCmdNewProfile, s.newProfile},
                                          {kCmdEditProfile, s.edit},   {kCmdRename, s.rename},
                                          {kCmdCloneProfile, s.clone}, {kCmdDelete, s.remove},
@@ -214,7 +208,7 @@ void CAddrBookDlg::RunCommand(int id) {
 
 wxTreeItemId CAddrBookDlg::CheckedSelection(int* kind) {
   wxTreeItemId selection = tree_->GetSelection();
-  *kind = selection.IsOk() ? tree_->GetItemKind(selection) : kTreeItemNone;
+  *kind = tree_->GetItemKind(selection);
   if (*kind != kTreeItemFolder && *kind != kTreeItemProfile) return selection;
   IKwWideString path;
   if (tree_->GetItemPath(selection, path, nullptr, true, true) && Exists(path, *kind)) return selection;
@@ -240,7 +234,7 @@ void CAddrBookDlg::ChooseProfile(int result) {
 
 void CAddrBookDlg::OnNewProfile() {
   wxTreeItemId selection = tree_->GetSelection();
-  if (!CommandAllowed(kCmdNewProfile, selection.IsOk() ? tree_->GetItemKind(selection) : kTreeItemNone)) return;
+  if (!CommandAllowed(kCmdNewProfile, tree_->GetItemKind(selection))) return;
   IKwWideString fullPath;
   wxTreeItemId created;
   if (!tree_->NewProfile(selection, &fullPath, &created)) {
@@ -304,7 +298,7 @@ void CAddrBookDlg::OnDelete() {
 void CAddrBookDlg::OnNewFolder() {
   FocusTree();
   wxTreeItemId selection = tree_->GetSelection();
-  if (!CommandAllowed(kCmdNewFolder, selection.IsOk() ? tree_->GetItemKind(selection) : kTreeItemNone)) return;
+  if (!CommandAllowed(kCmdNewFolder, tree_->GetItemKind(selection))) return;
   if (tree_->NewFolder(selection)) return;
   ShowWriteError();
   tree_->RefreshTree(true);

@@ -9,6 +9,10 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 
+#include "foundation/wide_string.h"
+#include "ui/static_toolbar.h"
+#include "ui/wx_text.h"
+
 namespace qvn {
 
 namespace {
@@ -217,6 +221,12 @@ wxBitmap EditorCommandBitmap(int32_t id) {
     default:
       return wxBitmap();
   }
+}
+
+void AddEditorCommandTool(IKwStaticToolBar* bar, int32_t id) {
+  IKwWideString text;
+  wxString label = ToWxString(text.LoadString(uint32_t(id)));
+  bar->AddTool(id, label, EditorCommandBitmap(id), label);
 }
 
 }  // namespace qvn

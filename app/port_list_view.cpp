@@ -19,21 +19,15 @@ namespace {
 constexpr char16_t kRemoveSelectedQuestion[] = u"Remove selected item(s)?";
 constexpr char16_t kRemoveAllQuestion[] = u"Remove *ALL* item(s)?";
 
-void AddTool(IKwStaticToolBar* bar, int id) {
-  IKwWideString text;
-  wxString label = ToWxString(text.LoadString(uint32_t(id)));
-  bar->AddTool(id, label, EditorCommandBitmap(id), label);
-}
-
 }  // namespace
 
 CAddrBookItemEdit_PortListView::CAddrBookItemEdit_PortListView(wxWindow* parent) : wxPanel(parent, wxID_ANY) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);  // the bar and the list cover it all
   toolBar_ = new IKwStaticToolBar(this);
   toolBar_->SetToolBitmapSize(wxSize(16, 16));
-  AddTool(toolBar_, kCmdAddPort);
+  AddEditorCommandTool(toolBar_, kCmdAddPort);
   toolBar_->AddSeparator();
-  for (int id : {kCmdEditPort, kCmdRemoveSelectedPorts, kCmdRemoveAllPorts}) AddTool(toolBar_, id);
+  for (int id : {kCmdEditPort, kCmdRemoveSelectedPorts, kCmdRemoveAllPorts}) AddEditorCommandTool(toolBar_, id);
   toolBar_->Realize();
   toolBar_->Bind(wxEVT_TOOL, [this](wxCommandEvent& e) {
     switch (e.GetId()) {

@@ -154,7 +154,7 @@ bool FitDialogHeightToText(wxTextCtrl* edit, wxWindow* dialog, const IKwMetrics&
   int width = client.x - metrics.cxVScroll - 4;
   int lines = CountWrappedLines(ToU16String(edit->GetValue()), width, [edit](const std::u16string& piece) {
     int w = 0;
-    edit->GetTextExtent(ToWxString(piece.c_str(), static_cast<int32_t>(piece.size())), &w, nullptr);
+    edit->GetTextExtent(ToWxString(piece), &w, nullptr);
     return w;
   });
   FitHeight fit = FitDialogHeight(dialog->GetSize().y, client.y, lineHeight, lines, metrics.cyScreen);

@@ -19,8 +19,8 @@ wxString BuildWildcard(const std::vector<FileFilter>& filters) {
   wxString out;
   for (const FileFilter& f : filters) {
     if (!out.empty()) out += "|";
-    out += ToWxString(f.first.c_str(), static_cast<int32_t>(f.first.size())) + "|" +
-           ToWxString(f.second.c_str(), static_cast<int32_t>(f.second.size()));
+    out += ToWxString(f.first) + "|" +
+           ToWxString(f.second);
   }
   return out;
 }
@@ -46,8 +46,8 @@ int CFileDialogEx::DoModal() {
   paths.clear();
   selection = FileSelection();
   long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | (allowMultiSelect ? wxFD_MULTIPLE : 0);
-  wxFileDialog dialog(parent_, ToWxString(title.c_str(), static_cast<int32_t>(title.size())),
-                      ToWxString(initialFolder.c_str(), static_cast<int32_t>(initialFolder.size())), wxEmptyString,
+  wxFileDialog dialog(parent_, ToWxString(title),
+                      ToWxString(initialFolder), wxEmptyString,
                       BuildWildcard(filters.empty() ? DefaultFileFilter() : filters), style);
   if (dialog.ShowModal() != wxID_OK) return 2;
   wxArrayString chosen;
@@ -71,7 +71,7 @@ bool IsFileSystemFolder(const char16_t* path) {
 IKwFolderSelectDlg::IKwFolderSelectDlg(wxWindow* parent) : parent_(parent) {}
 
 wxString FolderDialogTitle(const std::u16string& instruction) {
-  wxString caption = ToWxString(instruction.c_str(), static_cast<int32_t>(instruction.size()));
+  wxString caption = ToWxString(instruction);
   caption.Replace(" \n", " ");
   caption.Replace("\n", " ");
   return caption;
@@ -81,7 +81,7 @@ int IKwFolderSelectDlg::DoModal() {
   folder.clear();
   wxString caption = FolderDialogTitle(title);
   wxString start = initialFolder.empty() ? wxGetCwd()
-                                         : ToWxString(initialFolder.c_str(), static_cast<int32_t>(initialFolder.size()));
+                                         : ToWxString(initialFolder);
   wxDirDialog dialog(parent_, caption, start, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return 2;
   std::u16string chosen = ToU16String(dialog.GetPath());

@@ -43,7 +43,6 @@ constexpr int kImageRoot = 0, kImageFolder = 1, kImageProfile = 2;
 constexpr int kScrollTimer = 101;
 
 std::u16string U16(const wxString& s) { return ToU16String(s); }
-wxString Wx(const std::u16string& s) { return ToWxString(s.c_str(), static_cast<int32_t>(s.size())); }
 
 // The text from the last "." when it equals the extension ignoring case
 // (and something comes before it); npos otherwise.
@@ -176,7 +175,7 @@ wxTreeItemId IKwFolderTreeCtrlEx::AddItem(const wxTreeItemId& parent, int kind, 
     label = fileName.substr(0, ExtensionAt(fileName, extension_));
     image = kImageProfile;
   }
-  wxTreeItemId item = AppendItem(parent, Wx(label), image, image, new ItemData(fileName, unread));
+  wxTreeItemId item = AppendItem(parent, ToWxString(label), image, image, new ItemData(fileName, unread));
   return item;
 }
 
@@ -239,7 +238,7 @@ void IKwFolderTreeCtrlEx::RefreshTree(bool keepSelection) {
               GetItemPath(GetSelection(), kept, &keptKind, false, false);
   DeleteAllItems();
   if (!rootLabel_.empty()) {
-    wxTreeItemId root = AddRoot(Wx(rootLabel_), kImageRoot, kImageRoot, new ItemData(u"", true));
+    wxTreeItemId root = AddRoot(ToWxString(rootLabel_), kImageRoot, kImageRoot, new ItemData(u"", true));
     SetItemBold(root);
     PopulateItem(root, true);
     if (auto* data = DataOf(root)) data->unread = true;
@@ -344,7 +343,7 @@ void IKwFolderTreeCtrlEx::OnEndLabelEdit(wxTreeEvent& event) {
   // The label goes in once the edit control has closed.
   wxTreeItemId renamed = item;
   CallAfter([this, renamed, parent, name] {
-    SetItemText(renamed, Wx(name));
+    SetItemText(renamed, ToWxString(name));
     SortChildren(parent);
   });
 }

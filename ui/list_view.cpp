@@ -151,7 +151,7 @@ void IKwListView::DrawCaption(wxDC& dc) {
   dc.DrawRectangle(captionRect_);
   dc.SetFont(BoldGuiFont());
   dc.SetTextForeground(GetSysColor(COLOR_WINDOW));
-  wxString text = ToWxString(caption_.c_str(), static_cast<int32_t>(caption_.size()));
+  wxString text = ToWxString(caption_);
   int w = 0, h = 0;
   dc.GetTextExtent(text, &w, &h);
   dc.DrawText(text, captionRect_.x + captionRect_.height / 3, captionRect_.y + (captionRect_.height - h) / 2);

@@ -57,7 +57,7 @@ void IKwLogPanel::Show(wxWindow* parent) {
                            wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL | wxTE_NOHIDESEL | wxBORDER_NONE);
     text_->SetFont(parent_->GetFont());
     std::u16string kept = buffer_.Take();
-    text_->ChangeValue(ToWxString(kept.c_str(), static_cast<int32_t>(kept.size())));
+    text_->ChangeValue(ToWxString(kept));
     long end = text_->GetLastPosition();
     text_->SetSelection(end, end);
     text_->ShowPosition(end);
@@ -114,7 +114,7 @@ void IKwLogPanel::AppendLine(const char16_t* line) {
   if (lines > 0 && text_->GetLineLength(lines - 1) > 0) piece = u"\r\n";
   if (line) piece += line;
   piece += u"\r\n";
-  text_->AppendText(ToWxString(piece.c_str(), static_cast<int32_t>(piece.size())));
+  text_->AppendText(ToWxString(piece));
   text_->ShowPosition(text_->GetLastPosition());
 }
 

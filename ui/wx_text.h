@@ -17,6 +17,9 @@ namespace qvn {
 // An empty pointer gives the empty text; n < 0 reads up to the terminator.
 wxString ToWxString(const char16_t* text, int32_t n = -1);
 inline wxString ToWxString(const IKwWideString& text) { return ToWxString(text.GetString(), text.length); }
+inline wxString ToWxString(const std::u16string& text) {
+  return ToWxString(text.c_str(), static_cast<int32_t>(text.size()));
+}
 
 // The UTF-16 form of a wx text.
 std::u16string ToU16String(const wxString& text);
