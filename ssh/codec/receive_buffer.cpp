@@ -44,6 +44,13 @@ bool IKwReceiveBuffer::Append(const uint8_t* data, size_t n) {
   return true;
 }
 
+size_t IKwReceiveBuffer::Take(uint8_t* out, size_t n) {
+  const size_t take = n < Available() ? n : Available();
+  if (take) std::memcpy(out, block_ + start_, take);
+  start_ += take;
+  return take;
+}
+
 IoResult IKwReceiveBuffer::Receive(SharedSocket& socket) {
   IoResult got = ReceiveSome(socket, block_ + end_, capacity_ - end_, Deadline::Never());
   end_ += got.bytes;

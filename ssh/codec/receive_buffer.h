@@ -25,6 +25,8 @@ class IKwReceiveBuffer {
   // The first byte not taken yet (valid until the next Reserve or Receive).
   uint8_t* Data() { return block_ + start_; }
   void Consume(size_t n) { start_ += n; }
+  // Moves up to `n` buffered bytes to `out`; how many there were.
+  size_t Take(uint8_t* out, size_t n);
   void Clear() { start_ = end_ = 0; }
   // Room for `need` bytes from Data(): what is buffered moves to the front,
   // or into a larger block. False when no block can be had.

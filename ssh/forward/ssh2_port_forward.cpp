@@ -115,15 +115,11 @@ void IKwSSH_v2_PortForward::Disconnect(const char* text, int32_t code) {
   stopping_.store(true);
   SignalStop();
   host_.Stop();
-  std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
+  connections_.WakeAll();
   std::shared_ptr<SharedSocket> gateway;
   {
     std::lock_guard<std::mutex> lock(lock_);
     gateway = socket_;
-  }
-  for (const auto& c : connections) {
-    if (c->localSocket) c->localSocket->Shutdown();
-    c->wake.Set();
   }
   if (!gateway) return;  // nothing attached yet: Run shuts the socket down when it comes
   // A sender blocked on a gateway that no longer reads holds the send lock:
@@ -132,37 +128,20 @@ void IKwSSH_v2_PortForward::Disconnect(const char* text, int32_t code) {
 }
 
 void IKwSSH_v2_PortForward::TrackThread(const std::shared_ptr<IKwSsh2Channel>& channel) {
-  std::lock_guard<std::mutex> lock(lock_);
-  // Forget connections that are gone, so the list stays short.
-  std::erase_if(connections_, [](const std::weak_ptr<IKwSsh2Channel>& c) { return c.expired(); });
-  connections_.push_back(channel);
-}
-
-std::vector<std::shared_ptr<IKwSsh2Channel>> IKwSSH_v2_PortForward::LiveConnections() const {
-  std::lock_guard<std::mutex> lock(lock_);
-  std::vector<std::shared_ptr<IKwSsh2Channel>> live;
-  for (const auto& c : connections_) {
-    if (auto channel = c.lock()) live.push_back(std::move(channel));
-  }
-  return live;
+  connections_.Track(channel);
 }
 
 void IKwSSH_v2_PortForward::JoinAllThreads() {
   host_.CloseListeners();
   // Connections accepted while the listeners ended are in the list too.
-  std::vector<std::shared_ptr<IKwSsh2Channel>> connections = LiveConnections();
-  for (const auto& c : connections) {
-    if (c->localSocket) c->localSocket->Shutdown();
-    c->wake.Set();
-  }
+  std::vector<std::shared_ptr<IKwSsh2Channel>> connections = connections_.WakeAll();
   for (const auto& c : connections) c->relayThread.Join(kForwardThreadJoinMs);
   // The connection threads end, and the listening descriptors close, so
   // clients still waiting in their backlogs are refused instead of left
   // hanging.
   host_.Join();
   connections.clear();
-  std::lock_guard<std::mutex> lock(lock_);
-  std::erase_if(connections_, [](const std::weak_ptr<IKwSsh2Channel>& c) { return c.expired(); });
+  connections_.Forget();
 }
 
 bool IKwSSH_v2_PortForward::RunKeyExchange(const uint8_t* payload, int32_t length) {

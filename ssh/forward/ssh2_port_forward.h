@@ -46,6 +46,7 @@
 #include "ssh/session/port_mapping.h"
 #include "ssh/algorithms/ssh2_algorithm_prefs.h"
 #include "ssh/connection/ssh2_cli.h"
+#include "ssh/forward/connection_tracker.h"
 #include "ssh/forward/forward_host.h"
 
 namespace qvn {
@@ -126,8 +127,6 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   void ReportFault(const char* text) noexcept;
   void Relay(IKwSsh2Channel& channel);
   void TrackThread(const std::shared_ptr<IKwSsh2Channel>& channel);
-  // The tracked connections still alive (lock_ not held).
-  std::vector<std::shared_ptr<IKwSsh2Channel>> LiveConnections() const;
   void JoinAllThreads();
   bool Stopping() const { return stopping_.load(); }
 
@@ -137,12 +136,9 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
 
   // The listeners, their accept threads and the connection threads.
   IKwForwardHost host_;
+  IKwConnectionTracker<IKwSsh2Channel> connections_;
   mutable std::mutex lock_;  // guards the members below
   std::shared_ptr<SharedSocket> socket_;
-  // Every connection whose thread was started. Weak: a connection is freed
-  // (its descriptor closed, its buffers released) as soon as its thread has
-  // ended and the gateway is done with its number, not at the next accept.
-  std::vector<std::weak_ptr<IKwSsh2Channel>> connections_;
   std::atomic<bool> stopping_{false};
 };
 

@@ -109,34 +109,18 @@ bool IKwSSH_v1_PortForward::Run(std::shared_ptr<SharedSocket> socket, IKwSsh1Pre
 void IKwSSH_v1_PortForward::Disconnect(const char* text, int32_t code) {
   host_.Stop();
   stopEvent_.Set();
-  WakeConnections();
+  connections_.WakeAll();
   IKwSSH_v1::Disconnect(text, code);
 }
 
-void IKwSSH_v1_PortForward::WakeConnections() {
-  std::vector<std::shared_ptr<IKwSsh1Channel>> live;
-  {
-    std::lock_guard<std::mutex> lock(connectionsLock_);
-    for (const auto& c : connections_) {
-      if (auto channel = c.lock()) live.push_back(std::move(channel));
-    }
-  }
-  for (const auto& c : live) {
-    if (c->localSocket) c->localSocket->Shutdown();
-    c->wake.Set();
-  }
-}
-
 void IKwSSH_v1_PortForward::TrackThread(const std::shared_ptr<IKwSsh1Channel>& channel) {
-  std::lock_guard<std::mutex> lock(connectionsLock_);
-  std::erase_if(connections_, [](const std::weak_ptr<IKwSsh1Channel>& c) { return c.expired(); });
-  connections_.push_back(channel);
+  connections_.Track(channel);
 }
 
 void IKwSSH_v1_PortForward::JoinAllThreads() {
   host_.CloseListeners();
   // Connections accepted while the listeners ended are in the list too.
-  WakeConnections();
+  connections_.WakeAll();
   host_.Join();
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/poll_event.h"
+#include "ssh/forward/connection_tracker.h"
 #include "ssh/forward/forward_host.h"
 #include "ssh/session/port_mapping.h"
 #include "ssh/ssh1/ssh1_channel.h"
@@ -87,8 +88,6 @@ class IKwSSH_v1_PortForward : public IKwSSH_v1, public std::enable_shared_from_t
   // hears the failure (once) and its socket closes.
   void EndUnconfirmed(const std::shared_ptr<IKwSsh1Channel>& channel, int socksVersion);
   void TrackThread(const std::shared_ptr<IKwSsh1Channel>& channel);
-  // Every tracked connection's socket shut down and its thread woken.
-  void WakeConnections();
   bool SendPortOpen(IKwSsh1Channel& channel, const std::string& host, uint32_t port);
   bool SendChannelClose(IKwSsh1Channel& channel);
   // Once per channel, whoever sees the server's CLOSE and the end of the
@@ -106,11 +105,8 @@ class IKwSSH_v1_PortForward : public IKwSSH_v1, public std::enable_shared_from_t
   IKwPortMappingList* remoteMappings_ = nullptr;
   std::shared_ptr<IKwKeepAlive> keepAlive_;
   IKwForwardHost host_;
-  PollEvent stopEvent_;
-  // Every channel whose thread was started. Weak: a connection is freed as
-  // soon as its thread has ended and the server is done with its number.
-  std::mutex connectionsLock_;
-  std::vector<std::weak_ptr<IKwSsh1Channel>> connections_;  // set by Disconnect; ends connects to the server's destinations
+  PollEvent stopEvent_;  // set by Disconnect; ends connects to the server's destinations
+  IKwConnectionTracker<IKwSsh1Channel> connections_;
 };
 
 using Ssh1EngineFactory = std::function<std::shared_ptr<IKwSSH_v1_PortForward>()>;

@@ -150,12 +150,7 @@ bool IKwSSH_v1::Fill(size_t need) {
 
 int32_t IKwSSH_v1::ReceiveExactly(int32_t count, uint8_t* buffer) {
   if (count <= 0 || !buffer) return 0;
-  size_t have = rx_.Available();
-  size_t take = have < size_t(count) ? have : size_t(count);
-  if (take) {
-    std::memcpy(buffer, rx_.Data(), take);
-    rx_.Consume(take);
-  }
+  const size_t take = rx_.Take(buffer, size_t(count));
   if (take == size_t(count)) return count;
   if (IsClosed()) {
     ReadFault(Ssh1ReadFault::kClosed, nullptr);

@@ -396,12 +396,7 @@ void IKwSSH_v2_TransportLayer::AcknowledgeAtOnce() {
 
 int32_t IKwSSH_v2_TransportLayer::ReceiveExactly(int32_t n, uint8_t* buffer) {
   if (n <= 0 || !buffer) return 0;
-  size_t have = rx_.Available();
-  size_t take = have < size_t(n) ? have : size_t(n);
-  if (take) {
-    std::memcpy(buffer, rx_.Data(), take);
-    rx_.Consume(take);
-  }
+  const size_t take = rx_.Take(buffer, size_t(n));
   if (take == size_t(n) || !socket_ || IsClosed()) return static_cast<int32_t>(take);
   IoResult got = qvn::ReceiveExactly(*socket_, buffer + take, size_t(n) - take, Deadline::Never());
   if (!got.ok()) Fail("The gateway closed the connection.", false);
