@@ -210,6 +210,26 @@ Outcome RunAtOnce(int count, Job job) {
   return o;
 }
 
+// Runs job(&error) count times, one after another, until one fails: the
+// time of the whole run, the jobs that succeeded as connections, and the
+// failing job's error.
+template <typename Job>
+Outcome RunOneByOne(int count, Job job) {
+  Outcome o;
+  auto t0 = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    std::string e;
+    if (!job(&e)) {
+      o.ok = false;
+      o.error = "connection " + std::to_string(i + 1) + ": " + e;
+      break;
+    }
+    ++o.connections;
+  }
+  o.seconds = Since(t0);
+  return o;
+}
+
 }  // namespace
 
 Fd OpenThrough(const Target& target, std::string* error) {
@@ -230,35 +250,13 @@ Outcome RunStreams(const Target& target, Direction direction, int streams, uint6
 }
 
 Outcome RunSequential(const Target& target, int count, uint64_t size) {
-  Outcome o;
-  auto t0 = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    std::string e;
-    if (!EchoOnce(target, size, &e)) {
-      o.ok = false;
-      o.error = "connection " + std::to_string(i + 1) + ": " + e;
-      break;
-    }
-    ++o.connections;
-  }
-  o.seconds = Since(t0);
+  Outcome o = RunOneByOne(count, [&](std::string* e) { return EchoOnce(target, size, e); });
   o.bytes = 2 * size * o.connections;
   return o;
 }
 
 Outcome RunHalfClosed(const Target& target, int count, uint64_t size) {
-  Outcome o;
-  auto t0 = Clock::now();
-  for (int i = 0; i < count; ++i) {
-    std::string e;
-    if (!HalfCloseOnce(target, size, &e)) {
-      o.ok = false;
-      o.error = "connection " + std::to_string(i + 1) + ": " + e;
-      break;
-    }
-    ++o.connections;
-  }
-  o.seconds = Since(t0);
+  Outcome o = RunOneByOne(count, [&](std::string* e) { return HalfCloseOnce(target, size, e); });
   o.bytes = (size + kHalfCloseAnswerSize) * o.connections;
   return o;
 }

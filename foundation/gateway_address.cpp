@@ -68,7 +68,7 @@ AddressSpans SplitAddress(Span rest) {
     } else {
       out.user = userPart;
     }
-    if (out.user.begin == out.user.end) out.password = Span{out.user.begin, out.user.begin};
+    if (out.user.begin == out.user.end) out.password = none;
   }
   // ":" port, cut at the first ":" of the run that ends at the last one
   out.port = Span{rest.end, rest.end};
@@ -88,12 +88,11 @@ AddressSpans SplitAddress(Span rest) {
 void IKwGatewayAddress::Parse(const char16_t* text, IKwGatewayAddress& out) {
   IKwWideString copy(text);  // the fields may hold the caller's text; the copy is wiped when freed
   AddressSpans parts = SplitAddress(Span{copy.GetString(), copy.GetString() + copy.length});
-  bool hasPort = parts.colon != parts.port.begin;
   Put(out.scheme, parts.scheme, false);
   Put(out.user, parts.user, false);
   Put(out.password, parts.password, false);
   Put(out.host, parts.host, true);
-  Put(out.port, hasPort ? parts.port : Span{parts.port.end, parts.port.end}, true);
+  Put(out.port, parts.port, true);  // empty without a ":"
   Put(out.path, parts.path, false);
 }
 

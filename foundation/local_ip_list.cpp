@@ -1,17 +1,18 @@
 #include "foundation/local_ip_list.h"
 
-#include <cstdio>
+#include <arpa/inet.h>
+
+#include <string>
 
 #include "platform/local_ipv4.h"
+#include "platform/name_resolver.h"
 
 namespace qvn {
 
 void FormatDottedAddress(uint32_t address, char16_t out[16]) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(address >> 24), static_cast<int>((address >> 16) & 0xFF),
-                static_cast<int>((address >> 8) & 0xFF), static_cast<int>(address & 0xFF));
-  int i = 0;
-  for (; text[i]; ++i) out[i] = static_cast<char16_t>(text[i]);
+  const std::string text = FormatIPv4Address(htonl(address));  // at most 15 characters
+  size_t i = 0;
+  for (; i < text.size(); ++i) out[i] = static_cast<char16_t>(text[i]);
   out[i] = 0;
 }
 

@@ -9,16 +9,11 @@
 #include <cstdio>
 
 #include "platform/file_system.h"
+#include "platform/path_parts.h"
 #include "platform/win_error.h"
 
 namespace qvn {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string RandomSuffix() {
   unsigned char bytes[6] = {};
@@ -50,9 +45,8 @@ bool AtomicFileWriter::Open(const std::string& path, FileAccess access) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  size_t slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string folder = FolderOf(path);
+  std::string base = NameOfPath(path);
+  std::string folder = FolderOfPath(path);
   mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = folder + "/." + base + ".tmp-" + RandomSuffix();
@@ -113,7 +107,7 @@ bool AtomicFileWriter::Commit() {
     unlink(temp_.c_str());
   } else {
     // Make the rename itself durable; a failure here loses nothing.
-    int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(FolderOfPath(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       fsync(dir);
       close(dir);

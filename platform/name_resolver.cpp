@@ -47,22 +47,22 @@ void RunHostLookup(Lookup& lookup) {
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
   int rc = ::getaddrinfo(lookup.name.c_str(), nullptr, &hints, &list);
-  {
-    std::lock_guard<std::mutex> lock(lookup.mutex);
-    lookup.error = rc;
-    if (rc == 0) {
-      rc = EAI_NONAME;
-      for (addrinfo* a = list; a; a = a->ai_next) {
-        if (a->ai_family == AF_INET && a->ai_addr) {
-          lookup.address = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
-          rc = 0;
-          break;
-        }
+  uint32_t address = 0;
+  if (rc == 0) {
+    // The first IPv4 answer; a list without one finds nothing.
+    rc = EAI_NONAME;
+    for (addrinfo* a = list; a; a = a->ai_next) {
+      if (a->ai_family == AF_INET && a->ai_addr) {
+        address = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+        rc = 0;
+        break;
       }
-      lookup.error = rc;
     }
   }
   if (list) ::freeaddrinfo(list);
+  std::lock_guard<std::mutex> lock(lookup.mutex);
+  lookup.error = rc;
+  lookup.address = address;
 }
 
 void RunAddressNameLookup(Lookup& lookup) {

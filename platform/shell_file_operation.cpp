@@ -10,11 +10,13 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "platform/message_box.h"
 #include "platform/message_box_flags.h"
+#include "platform/path_parts.h"
 #include "platform/system_message.h"
 #include "platform/win_error.h"
 
@@ -24,17 +26,6 @@ namespace {
 std::string Trimmed(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 int32_t Box(void* owner, const std::string& text, const char* caption, uint32_t style) {
@@ -49,7 +40,7 @@ bool Ask(void* owner, const std::string& text, const char* caption) {
 // Shows "Cannot <verb> "<name>": <reason>" with the last error's text, and
 // fails.
 bool Refuse(void* owner, const char* verb, const char* caption, const std::string& path, const std::string& reason) {
-  Box(owner, std::string("Cannot ") + verb + " \"" + NameOf(path) + "\": " + reason, caption, MB_OK | MB_ICONHAND);
+  Box(owner, std::string("Cannot ") + verb + " \"" + NameOfPath(path) + "\": " + reason, caption, MB_OK | MB_ICONHAND);
   return false;
 }
 
@@ -75,16 +66,27 @@ bool Exists(const std::string& path, struct stat* st = nullptr) {
 std::string Resolved(const std::string& path) {
   char buffer[PATH_MAX];
   if (realpath(path.c_str(), buffer)) return buffer;
-  std::string folder = FolderOf(path);
+  std::string folder = FolderOfPath(path);
   if (!realpath(folder.c_str(), buffer)) return path;
   std::string out = buffer;
   if (out != "/") out += "/";
-  return out + NameOf(path);
+  return out + NameOfPath(path);
 }
 
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   std::string a = Resolved(inner), b = Resolved(outer);
   return a == b || (a.size() > b.size() && a.compare(0, b.size(), b) == 0 && a[b.size()] == '/');
+}
+
+// The names in an open folder, without "." and "..", read before anything
+// in it is changed.
+std::vector<std::string> EntryNames(DIR* dir) {
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  return names;
 }
 
 // Deletes an entry of an open folder; a folder with all it holds. Links are
@@ -100,10 +102,7 @@ bool RemoveAt(int folder, const char* name) {
     close(fd);
     return false;
   }
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) {
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-  }
+  std::vector<std::string> names = EntryNames(dir);
   bool ok = true;
   for (const std::string& n : names) ok = RemoveAt(dirfd(dir), n.c_str()) && ok;
   int saved = errno;
@@ -113,9 +112,9 @@ bool RemoveAt(int folder, const char* name) {
 }
 
 bool RemovePath(const std::string& path) {
-  int folder = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int folder = open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return false;
-  bool ok = RemoveAt(folder, NameOf(path).c_str());
+  bool ok = RemoveAt(folder, NameOfPath(path).c_str());
   int saved = errno;
   close(folder);
   errno = saved;
@@ -190,10 +189,7 @@ bool CopyTree(const std::string& from, const std::string& to) {
   if (mkdir(to.c_str(), st.st_mode & 07777) != 0) return false;
   DIR* dir = opendir(from.c_str());
   if (!dir) return false;
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) {
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-  }
+  std::vector<std::string> names = EntryNames(dir);
   closedir(dir);
   for (const std::string& n : names) {
     std::string source = from + "/" + n, target = to + "/" + n;
@@ -235,9 +231,9 @@ bool Delete(void* owner, const std::string& path) {
   struct stat st;
   if (!Exists(path, &st)) return Fail(owner, "delete", kDeleteError, path);
   bool folder = S_ISDIR(st.st_mode);
-  std::string question = folder ? "Are you sure you want to permanently delete the folder \"" + NameOf(path) +
+  std::string question = folder ? "Are you sure you want to permanently delete the folder \"" + NameOfPath(path) +
                                       "\" and everything in it?"
-                                : "Are you sure you want to permanently delete \"" + NameOf(path) + "\"?";
+                                : "Are you sure you want to permanently delete \"" + NameOfPath(path) + "\"?";
   if (!Ask(owner, question, kDeleteCaption)) return false;
   if (!RemovePath(path)) return Fail(owner, "delete", kDeleteError, path);
   return true;
@@ -260,7 +256,7 @@ bool MoveOrCopy(void* owner, bool move, const std::string& from, const std::stri
   struct stat source;
   if (!Exists(from, &source)) return Fail(owner, verb, caption, from);
   struct stat place;
-  std::string dest = stat(to.c_str(), &place) == 0 && S_ISDIR(place.st_mode) ? to + "/" + NameOf(from) : to;
+  std::string dest = stat(to.c_str(), &place) == 0 && S_ISDIR(place.st_mode) ? to + "/" + NameOfPath(from) : to;
   bool folder = S_ISDIR(source.st_mode);
   if (Resolved(dest) == Resolved(from)) {
     return Refuse(owner, verb, caption, from, "The source and destination file names are the same.");
@@ -274,7 +270,7 @@ bool MoveOrCopy(void* owner, bool move, const std::string& from, const std::stri
     if (folder || S_ISDIR(existing.st_mode)) {
       return Refuse(owner, verb, caption, from, "A file or folder of that name is already in the destination folder.");
     }
-    std::string question = "This folder already contains a file named \"" + NameOf(dest) +
+    std::string question = "This folder already contains a file named \"" + NameOfPath(dest) +
                            "\".\n\nWould you like to replace the existing file?";
     if (!Ask(owner, question, kReplaceCaption)) return false;
     replace = true;

@@ -1,22 +1,24 @@
 #include "fuzz/support/saved_xml.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
+#include "foundation/file_read.h"
 #include "foundation/xml_file.h"
 #include "platform/file_system.h"
 
 namespace qvn::fuzz {
 
 bool RereadsAsWritten(const std::string& nativePath) {
-  std::ifstream f(nativePath, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  IKwByteString bytes;
+  if (!ReadFileBytes(WidePath(nativePath).c_str(), bytes)) return false;
   IKwXmlNode* doc = nullptr;
-  if (LoadXmlFile(doc, WidePath(nativePath).c_str()) != 1) return false;
+  ParseXmlDocument(doc, bytes);
   IKwByteStringSink sink;
   const bool written = WriteXmlDocument(sink, doc) == 1;
   FreeXmlDocument(doc);
-  return written && std::string(sink.bytes().GetString(), static_cast<size_t>(sink.bytes().length)) == bytes;
+  const IKwByteString& again = sink.bytes();
+  return written && again.length == bytes.length &&
+         std::memcmp(again.GetString(), bytes.GetString(), static_cast<size_t>(bytes.length)) == 0;
 }
 
 }  // namespace qvn::fuzz

@@ -36,9 +36,12 @@ int RunFixedGroup(IKwSSH_v2_TransportLayer& transport, IKwSsh2KeySet& keySet, IK
                              MakeDhExchangeParams(transport, group, kMsgKexDhInit, kMsgKexDhReply));
 }
 
-bool HasKeySetObjects(const IKwSsh2KeySet& keySet) {
-  return keySet.hostKey && keySet.incoming.cipher && keySet.incoming.mac && keySet.outgoing.cipher &&
-         keySet.outgoing.mac;
+// Everything an answer needs besides the client's message: both lines, the
+// group and the algorithm objects the keys go to.
+bool CanAnswer(const IKwDhExchangeParams& params, const IKwSsh2KeySet& keySet) {
+  const IKwSSH_v2_TransportLayer* transport = params.transport;
+  return transport && transport->V_C && transport->V_S && params.p && params.g && keySet.hostKey &&
+         keySet.incoming.cipher && keySet.incoming.mac && keySet.outgoing.cipher && keySet.outgoing.mac;
 }
 
 }  // namespace
@@ -83,9 +86,7 @@ int RunServerGroupExchange(IKwSSH_v2_TransportLayer& transport, IKwSsh2KeySet& k
 
 int ServerDiffieHellman(IKwSsh2ServerHostKeys& hostKeys, const IKwKexMessageExchange& exchange,
                         IKwSsh2KeySet& keySet, const IKwDhExchangeParams& params) {
-  IKwSSH_v2_TransportLayer* transport = params.transport;
-  if (!transport || !transport->V_C || !transport->V_S || !params.p || !params.g || !HasKeySetObjects(keySet))
-    return 0;
+  if (!CanAnswer(params, keySet)) return 0;
   BignumPtr y(BN_secure_new());
   if (!y || !GenerateDhPrivateExponent(params.p, y.get())) return 0;
 
@@ -103,10 +104,8 @@ bool AnswerDhInit(IKwSsh2ServerHostKeys& hostKeys, IKwSsh2KeySet& keySet, const 
                   const BIGNUM* y, const uint8_t* initBody, size_t initLength, IKwByteString& reply,
                   uint8_t (&H)[kDhHashLength]) {
   reply.Empty();
+  if (!y || !CanAnswer(params, keySet)) return false;
   IKwSSH_v2_TransportLayer* transport = params.transport;
-  if (!transport || !transport->V_C || !transport->V_S || !params.p || !params.g || !y ||
-      !HasKeySetObjects(keySet))
-    return false;
   IKwDhInit init;
   if (!ParseDhInit(initBody, initLength, init) || !IsValidDhPublicValue(init.e.get(), params.p)) return false;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ssh/codec/ascii_name.h"
+
 namespace qvn {
 namespace {
 
@@ -13,18 +15,9 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool EqualsWord(std::string_view s, std::string_view word) {
-  if (s.size() != word.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (UpperAscii(s[i]) != word[i]) return false;
-  }
-  return true;
-}
-
+// Modems answer in either case.
 bool StartsWithWord(std::string_view s, std::string_view word) {
-  return s.size() >= word.size() && EqualsWord(s.substr(0, word.size()), word);
+  return s.size() >= word.size() && EqualsAsciiNoCase(s.substr(0, word.size()), word);
 }
 
 // "CONNECT", "CONNECT 33600", "CONNECT 33600/ARQ/V42BIS", "CONNECT/LAPM":
@@ -121,7 +114,7 @@ ModemResult ParseModemResult(std::string_view line) {
   ModemResult result;
   std::string_view s = Trim(line);
   for (const ResultWord& w : kResultWords) {
-    if (EqualsWord(s, w.word)) {
+    if (EqualsAsciiNoCase(s, w.word)) {
       result.kind = w.kind;
       return result;
     }

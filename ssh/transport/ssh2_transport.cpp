@@ -57,7 +57,10 @@ void IKwSSH_v2_TransportLayer::Attach(std::shared_ptr<SharedSocket> socket, IKwC
     V_S = &params->V_S;
   }
   rx_.Clear();
-  if (leftover && leftoverLength) rx_.Append(leftover, leftoverLength);
+  // Bytes read past the identification line are the first packet's: losing
+  // them would leave the stream out of step.
+  if (leftover && leftoverLength && !rx_.Append(leftover, leftoverLength))
+    Fail("Out of memory reading a packet.", true);
 }
 
 bool IKwSSH_v2_TransportLayer::IsClosed() const {

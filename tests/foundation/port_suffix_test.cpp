@@ -1,8 +1,10 @@
-// Cutting ":port" off a host text, and the local addresses as dotted texts.
+// Cutting ":port" off a host text, the local addresses as dotted texts, and
+// a profile's name split into its folders.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/local_ip_list.h"
 #include "foundation/port_suffix.h"
@@ -47,12 +49,6 @@ TEST(LocalIpList, DottedTextsLoopbackFirst) {
   ASSERT_GE(list.count, 1);
   EXPECT_EQ(std::u16string(list[0]), u"127.0.0.1");
 }
-
-}  // namespace
-}  // namespace qvn
-
-namespace qvn {
-namespace {
 
 TEST(ProfilePath, SplitsAtEitherSeparatorAndDropsEmptyParts) {
   using Parts = std::vector<std::u16string>;

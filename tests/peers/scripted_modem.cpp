@@ -58,6 +58,10 @@ std::vector<std::string> ScriptedModem::Commands() const {
 
 int ScriptedModem::CountCommands(const std::string& prefix) const {
   std::lock_guard<std::mutex> lock(mutex_);
+  return CountCommandsLocked(prefix);
+}
+
+int ScriptedModem::CountCommandsLocked(const std::string& prefix) const {
   return int(std::count_if(commands_.begin(), commands_.end(),
                            [&](const std::string& c) { return StartsWith(c, prefix); }));
 }
@@ -83,12 +87,7 @@ bool ScriptedModem::WaitFor(const std::function<bool()>& done, int timeoutMs) co
 }
 
 bool ScriptedModem::WaitForCommand(const std::string& prefix, int count, int timeoutMs) const {
-  return WaitFor(
-      [&] {
-        return std::count_if(commands_.begin(), commands_.end(),
-                             [&](const std::string& c) { return StartsWith(c, prefix); }) >= count;
-      },
-      timeoutMs);
+  return WaitFor([&] { return CountCommandsLocked(prefix) >= count; }, timeoutMs);
 }
 
 bool ScriptedModem::WaitForData(size_t bytes, int timeoutMs) const {
@@ -104,9 +103,6 @@ void ScriptedModem::Vanish() {
   if (thread_.joinable()) thread_.join();
   std::lock_guard<std::mutex> writeLock(writeMutex_);
   pty_.CloseFar();
-  std::lock_guard<std::mutex> lock(mutex_);
-  vanished_ = true;
-  changed_.notify_all();
 }
 
 bool ScriptedModem::WriteFar(const std::string& bytes) {

@@ -73,6 +73,7 @@ class ScriptedModem {
   void Reply(const std::vector<std::string>& lines);
   bool WriteFar(const std::string& bytes);
   bool WaitFor(const std::function<bool()>& done, int timeoutMs) const;
+  int CountCommandsLocked(const std::string& prefix) const;  // mutex_ held
 
   PseudoTerminal pty_;
   Responder responder_;
@@ -90,7 +91,6 @@ class ScriptedModem {
   bool dataMode_ = false;
   bool callInProgress_ = false;
   std::chrono::steady_clock::time_point lastByte_{};
-  bool vanished_ = false;
 };
 
 }  // namespace qvn::test
