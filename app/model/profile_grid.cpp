@@ -1,14 +1,11 @@
 #include "app/model/profile_grid.h"
 
-#include <arpa/inet.h>
-
 #include "app/model/grid_item_catalogue.h"
 #include "app/model/grid_item_ids.h"
 #include "app/model/memory_grid.h"
 #include "foundation/key_file_list.h"
+#include "foundation/local_ip_list.h"
 #include "foundation/string_array.h"
-#include "platform/local_ipv4.h"
-#include "platform/name_resolver.h"
 
 namespace qvn {
 
@@ -60,12 +57,9 @@ void FillBindAddressChoices(IKwGrid& grid, const std::vector<std::u16string>& lo
 }
 
 std::vector<std::u16string> LocalBindAddressTexts() {
-  std::vector<std::u16string> out;
-  for (uint32_t address : LocalIpv4Addresses()) {
-    std::string text = FormatIPv4Address(htonl(address));
-    out.emplace_back(text.begin(), text.end());
-  }
-  return out;
+  IKwStringArray list;
+  ListLocalIpAddresses(list);
+  return std::vector<std::u16string>(list.items, list.items + list.count);
 }
 
 void FillKeyFileItem(IKwGridItem* item, const char16_t* keyFolder) {
