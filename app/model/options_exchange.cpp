@@ -3,7 +3,6 @@
 #include "app/model/grid_constraints.h"
 #include "app/model/grid_item_catalogue.h"
 #include "app/model/grid_item_ids.h"
-#include "foundation/hex_text.h"
 #include "foundation/wide_string.h"
 #include "ssh/settings/stored_password.h"
 
@@ -41,13 +40,7 @@ void ExchangePassword(IKwGridItem* item, IKwXmlNode* element, bool save) {
     element->SetAttribute(u"Password", text.GetString());
     return;
   }
-  const char16_t* stored = element ? element->GetAttribute(u"Password", nullptr) : nullptr;
-  if (stored && stored[0]) {
-    text.Reassign(stored);
-    HexDecodeWide(text);
-    ScrambleStoredPassword(text, false);
-  }
-  // The password ends at its first zero unit.
+  DecodeStoredPassword(element ? element->GetAttribute(u"Password", nullptr) : nullptr, text);
   item->SetValue(text.GetString());
 }
 

@@ -9,7 +9,6 @@
 #include "app/model/profile_grid.h"
 #include "app/model/text_convert.h"
 #include "foundation/gateway_address.h"
-#include "foundation/hex_text.h"
 #include "platform/string_compare.h"
 #include "platform/wide_to_int.h"
 #include "ssh/settings/session_profile_reader.h"
@@ -161,12 +160,7 @@ void ExchangeAutoLogin(IKwXmlNode* autoLogin, IKwGrid& grid, bool save) {
     return;
   }
   user.Reassign(Attribute(ExchangeChild(autoLogin, u"UserID", false), u"Send"));
-  password.Reassign(Attribute(ExchangeChild(autoLogin, u"Password", false), u"Send"));
-  if (!password.IsEmpty()) {
-    HexDecodeWide(password);
-    ScrambleStoredPassword(password, false);
-    password.SetLength(-1);  // up to the first zero unit
-  }
+  DecodeStoredPassword(Attribute(ExchangeChild(autoLogin, u"Password", false), u"Send"), password);
   if (userItem) userItem->SetValue(user.GetString());
   if (passwordItem) passwordItem->SetValue(password.GetString());
   if (IKwGridItem* enable = grid.FindItem(kItemAutoLoginEnable)) enable->SetChecked(!user.IsEmpty() || !password.IsEmpty());

@@ -105,12 +105,18 @@ void EncodeStoredPassword(const char16_t* password, IKwWideString& out) {
   HexEncodeWide(out);
 }
 
+void DecodeStoredPassword(const char16_t* hex, IKwWideString& out) {
+  out.Reassign(hex);
+  if (out.IsEmpty()) return;
+  HexDecodeWide(out);
+  ScrambleStoredPassword(out, false);  // empty when it does not decipher
+}
+
 void DecodeStoredPassword(const char16_t* hex, IKwByteString& out) {
   out.Empty();
-  if (!hex || !hex[0]) return;
-  IKwWideString text(hex);
-  HexDecodeWide(text);
-  if (!ScrambleStoredPassword(text, false) || text.length == 0) return;
+  IKwWideString text;  // wiped when freed
+  DecodeStoredPassword(hex, text);
+  if (text.length == 0) return;
   out.AssignWide(text.GetString(), text.length, CP_ACP);
 }
 

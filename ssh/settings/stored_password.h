@@ -49,5 +49,7 @@ void EncodeStoredPassword(const char16_t* password, IKwWideString& out);
 // ANSI password; an empty or absent text, or one that does not decipher,
 // gives an empty password.
 void DecodeStoredPassword(const char16_t* hex, IKwByteString& out);
+// The same to the UTF-16 password (what the settings grids show).
+void DecodeStoredPassword(const char16_t* hex, IKwWideString& out);
 
 }  // namespace qvn
