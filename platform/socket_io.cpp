@@ -206,4 +206,14 @@ void EnsureSendBuffer(SharedSocket& s, int bytes) {
   }
 }
 
+std::shared_ptr<SharedSocket> AcceptWaitingConnection(SharedSocket& listener, sockaddr_in* peer) {
+  if (listener.IsShutDown()) return nullptr;
+  sockaddr_in addr{};
+  socklen_t len = sizeof(addr);
+  const SOCKET fd = ::accept4(listener.fd(), reinterpret_cast<sockaddr*>(&addr), &len, SOCK_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (peer) *peer = addr;
+  return SharedSocket::Adopt(fd);
+}
+
 }  // namespace qvn

@@ -59,6 +59,10 @@ IoResult ReceiveSome(SharedSocket& s, void* buffer, size_t max, Deadline deadlin
 // how many arrived when the call fails.
 IoResult ReceiveExactly(SharedSocket& s, void* buffer, size_t n, Deadline deadline);
 
+// A connection already waiting in a non-blocking listener's backlog, or
+// null at once when there is none (or it cannot be taken now).
+std::shared_ptr<SharedSocket> AcceptWaitingConnection(SharedSocket& listener, sockaddr_in* peer);
+
 // The next connection of a listening socket; null with the status in *status
 // when the listener was shut down, failed or the deadline passed. The peer's
 // address goes to *peer when given.

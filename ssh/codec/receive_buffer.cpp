@@ -57,4 +57,10 @@ IoResult IKwReceiveBuffer::Receive(SharedSocket& socket) {
   return got;
 }
 
+IoResult IKwReceiveBuffer::Receive(SharedSocket& socket, ReplyPoller& poller) {
+  IoResult got = poller.ReceiveSome(socket, block_ + end_, capacity_ - end_);
+  end_ += got.bytes;
+  return got;
+}
+
 }  // namespace qvn

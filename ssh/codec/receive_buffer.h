@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/reply_poller.h"
 #include "platform/socket.h"
 #include "platform/socket_io.h"
 
@@ -33,6 +34,8 @@ class IKwReceiveBuffer {
   bool Reserve(size_t need);
   // One read into the free room once the socket is readable.
   IoResult Receive(SharedSocket& socket);
+  // The same through the poller of the connection's reader.
+  IoResult Receive(SharedSocket& socket, ReplyPoller& poller);
   // Bytes read elsewhere (past an identification line) join the buffer.
   bool Append(const uint8_t* data, size_t n);
 

@@ -267,6 +267,10 @@ void IKwSSH_v2_CLI::OnChannelMessage(const uint8_t* payload, int32_t length) {
       break;
     case kMsgChannelEof:
       channel->SetPeerState(kPeerEofReceived);
+      // Before the client's thread wakes: a client waiting for the end of
+      // the answer learns of it one thread hand-over sooner.
+      if (channel->relaying.load(std::memory_order_acquire) && !(channel->State() & kChannelClosedByUs))
+        channel->ShutDownLocalWriteWhenDrained();
       channel->wake.Set();
       break;
     case kMsgChannelClose:

@@ -1,6 +1,7 @@
 #include "ssh/forward/forward_host.h"
 
 #include <netinet/tcp.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@ namespace {
 
 // Pause after a failed accept (descriptors used up) before the next try.
 constexpr int kAcceptRetryMs = 100;
+// A session with more listeners leaves the rest to their accept threads.
+constexpr size_t kListenersPolledAtOnce = 8;
 
 }  // namespace
 
@@ -60,9 +63,22 @@ bool IKwForwardHost::StartListener(IKwPortMapping& m, uint32_t address, std::sha
     socklen_t length = sizeof(local);
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) m.localPort = ntohs(local.sin_port);
   }
-  if (!listener->acceptThread.Start([this, owner, listener, handler = std::move(handler), running = std::move(running)] {
+  // Two threads may take its connections (TakeWaitingConnections): the
+  // one that loses never blocks in accept().
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    m.lastError = int32_t(WsaErrorFromErrno(errno));
+    return false;
+  }
+  listener->target.preset = m.preset != 0;
+  listener->target.dynamic = !listener->target.preset && !m.destinationHost;
+  if (m.destinationHost) listener->target.host = m.destinationHost;
+  listener->target.port = uint32_t(m.destinationPort);
+  listener->handler = std::move(handler);
+  listener->running = std::move(running);
+  if (!listener->acceptThread.Start([this, owner, listener] {
         try {
-          AcceptLoop(listener, handler, running);
+          AcceptLoop(listener);
         } catch (...) {
           // A fault ends this listener; the session goes on.
           Report(Fault::kListener);
@@ -78,16 +94,8 @@ bool IKwForwardHost::StartListener(IKwPortMapping& m, uint32_t address, std::sha
   return true;
 }
 
-void IKwForwardHost::AcceptLoop(const std::shared_ptr<IKwListenerNode>& listener, const AcceptHandler& handler,
-                                const Running& running) {
-  IKwForwardTarget target;
-  const IKwPortMapping& m = *listener->mapping;
-  target.preset = m.preset != 0;
-  target.dynamic = !target.preset && !m.destinationHost;
-  if (m.destinationHost) target.host = m.destinationHost;
-  target.port = uint32_t(m.destinationPort);
-
-  while (!stopping_.load() && running()) {
+void IKwForwardHost::AcceptLoop(const std::shared_ptr<IKwListenerNode>& listener) {
+  while (!stopping_.load() && listener->running()) {
     sockaddr_in peer{};
     IoStatus status = IoStatus::kOk;
     std::shared_ptr<SharedSocket> client = AcceptConnection(*listener->socket, &peer, Deadline::Never(), &status);
@@ -98,11 +106,36 @@ void IKwForwardHost::AcceptLoop(const std::shared_ptr<IKwListenerNode>& listener
       std::this_thread::sleep_for(std::chrono::milliseconds(kAcceptRetryMs));
       continue;
     }
-    // Data goes out as the gateway delivers it; the packets are the
-    // batching, Nagle's delay would only add latency to short exchanges.
-    const int one = 1;
-    ::setsockopt(client->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    if (!handler(client, target, peer)) client->Shutdown();
+    HandOver(*listener, client, peer);
+  }
+}
+
+void IKwForwardHost::HandOver(IKwListenerNode& listener, const std::shared_ptr<SharedSocket>& client,
+                              const sockaddr_in& peer) {
+  // Data goes out as the gateway delivers it; the packets are the
+  // batching, Nagle's delay would only add latency to short exchanges.
+  const int one = 1;
+  ::setsockopt(client->fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+  if (!listener.handler(client, listener.target, peer)) client->Shutdown();
+}
+
+void IKwForwardHost::TakeWaitingConnections() {
+  if (stopping_.load()) return;
+  std::shared_ptr<IKwListenerNode> listeners[kListenersPolledAtOnce];
+  size_t count = 0;
+  {
+    std::unique_lock<std::mutex> lock(lock_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    for (const auto& l : listeners_) {
+      if (count == kListenersPolledAtOnce) break;
+      listeners[count++] = l;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    IKwListenerNode& l = *listeners[i];
+    if (!l.running()) continue;
+    sockaddr_in peer{};
+    if (std::shared_ptr<SharedSocket> client = AcceptWaitingConnection(*l.socket, &peer)) HandOver(l, client, peer);
   }
 }
 

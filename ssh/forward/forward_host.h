@@ -60,11 +60,7 @@ struct IKwConnectionWorker {
   bool stop = false;
 };
 
-struct IKwListenerNode {
-  std::shared_ptr<SharedSocket> socket;
-  Thread acceptThread;
-  IKwPortMapping* mapping = nullptr;  // borrowed from the session's list
-};
+struct IKwListenerNode;
 
 // The address a local mapping listens on (network order): its own bind
 // address, or `fallback` when it names none. False, with WSAEINVAL as the
@@ -73,12 +69,23 @@ struct IKwListenerNode {
 // port) or its bind address is no IPv4 address.
 bool ListenAddressOf(IKwPortMapping& mapping, bool dynamic, uint32_t fallback, uint32_t* address);
 
+// Called on the accept thread with each accepted connection; false
+// refuses it (the host shuts it down).
+using IKwAcceptHandler = std::function<bool(const std::shared_ptr<SharedSocket>& client,
+                                            const IKwForwardTarget& target, const sockaddr_in& peer)>;
+
+struct IKwListenerNode {
+  std::shared_ptr<SharedSocket> socket;  // non-blocking
+  Thread acceptThread;
+  IKwPortMapping* mapping = nullptr;  // borrowed from the session's list
+  IKwForwardTarget target;
+  IKwAcceptHandler handler;
+  std::function<bool()> running;
+};
+
 class IKwForwardHost {
  public:
-  // Called on the accept thread with each accepted connection; false
-  // refuses it (the host shuts it down).
-  using AcceptHandler = std::function<bool(const std::shared_ptr<SharedSocket>& client,
-                                           const IKwForwardTarget& target, const sockaddr_in& peer)>;
+  using AcceptHandler = IKwAcceptHandler;
   // The accept loops go on while this says yes.
   using Running = std::function<bool()>;
   enum class Fault { kListener, kConnection };
@@ -96,6 +103,11 @@ class IKwForwardHost {
   // thread; false with the mapping's last error set when a step failed.
   bool StartListener(IKwPortMapping& mapping, uint32_t address, std::shared_ptr<void> owner, AcceptHandler handler,
                      Running running);
+  // For a thread that polls without sleeping anyway (the session thread
+  // waiting for the gateway's answer): takes the connections waiting in
+  // the listeners' backlogs and hands each to its handler, as the accept
+  // thread would after its wake-up. Never blocks.
+  void TakeWaitingConnections();
   // False when no thread could be had (the job was not run).
   bool RunOnConnectionThread(std::shared_ptr<void> owner, std::function<void()> job);
   void Stop();
@@ -107,8 +119,9 @@ class IKwForwardHost {
   void Join();
 
  private:
-  void AcceptLoop(const std::shared_ptr<IKwListenerNode>& listener, const AcceptHandler& handler,
-                  const Running& running);
+  void AcceptLoop(const std::shared_ptr<IKwListenerNode>& listener);
+  // The accepted connection's options, then its handler.
+  void HandOver(IKwListenerNode& listener, const std::shared_ptr<SharedSocket>& client, const sockaddr_in& peer);
   void ConnectionThreadLoop(const std::shared_ptr<IKwConnectionWorker>& worker);
   void ServeConnectionsInTurn(const std::shared_ptr<IKwConnectionWorker>& worker);
   void Report(Fault fault) noexcept;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/reply_poller.h"
 #include "platform/socket_io.h"
 
 namespace qvn {
@@ -144,6 +145,8 @@ bool ReadSocks5Request(SharedSocket& client, IKwSocksRequest& request, int64_t r
     const uint8_t choice[2] = {5, noAuthentication ? kSocks5NoAuthentication : kSocks5NoAcceptableMethod};
     if (!SendAll(client, choice, sizeof(choice), replyDeadline).ok() || !noAuthentication) return false;
   }
+  // The client sends its request as soon as it has our choice.
+  AwaitReadableBriefly(client);
   return ReadSocks5Connect(client, request, readTimeoutMs);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/name_resolver.h"
+#include "platform/reply_poller.h"
 #include "platform/socket_io.h"
 #include "platform/win_error.h"
 #include "ssh/connection/keep_alive.h"
@@ -87,7 +88,9 @@ bool IKwSSH_v2_PortForward::Run(IKwSsh2AlgorithmPrefs* algorithmPrefs, IKwPortMa
       StartLocalListeners();
       RequestRemoteForwards();
       if (params) params->Notify(kEventSessionStarted, 2);
+      SetWorkWhilePolling([this] { host_.TakeWaitingConnections(); });
       RunMainLoop();
+      SetWorkWhilePolling(nullptr);
     }
   } catch (...) {
     // A fault ends the connection like any other end.
@@ -310,6 +313,9 @@ void IKwSSH_v2_PortForward::ServeAcceptedConnection(const std::shared_ptr<IKwSsh
   int socksVersion = 0;
   if (start != ConnectionStart::kOpened) {
     IKwSocksRequest request;
+    // A client that has just connected, or has our answer to its greeting,
+    // is sending its next bytes now.
+    AwaitReadableBriefly(client);
     bool ok = ReadSocksRequest(client, request, kSocksReadTimeoutMs, start == ConnectionStart::kSocksGreeted);
     socksVersion = request.version;
     if (!ok) {
@@ -348,6 +354,8 @@ void IKwSSH_v2_PortForward::ServeAcceptedConnection(const std::shared_ptr<IKwSsh
   }
   PostCount(params, kCountLocalStarted);
   counted = true;
+  // A SOCKS client sends its first bytes as soon as it has our reply.
+  if (socksVersion != 0 && !channel->LocalWriteFailed()) AwaitReadableBriefly(client);
   Relay(*channel);
   counted = false;
   PostCount(params, kCountLocalEnded);
@@ -370,12 +378,20 @@ void IKwSSH_v2_PortForward::OnChannelConfirmed(IKwSsh2Channel& channel) {
     return;
   }
   if (channel.keepAlive) channel.keepAlive->outgoingTraffic.fetch_add(1, std::memory_order_relaxed);
-  // Data and its end together in one segment: the gateway reads both at once.
+  SendClientData(channel, uint32_t(got), end);
+}
+
+bool IKwSSH_v2_PortForward::SendClientData(IKwSsh2Channel& channel, uint32_t n, bool end) {
+  if (!end) return SendPreparedChannelData(channel, n);
+  // Data and its end together in one segment: the gateway reads both at
+  // once and passes them on together.
   auto gateway = Socket();
   const int one = 1, zero = 0;
-  if (end && gateway) ::setsockopt(gateway->fd(), IPPROTO_TCP, TCP_CORK, &one, sizeof(one));
-  if (SendPreparedChannelData(channel, uint32_t(got)) && end) SendChannelEof(channel);
-  if (end && gateway) ::setsockopt(gateway->fd(), IPPROTO_TCP, TCP_CORK, &zero, sizeof(zero));
+  if (gateway) ::setsockopt(gateway->fd(), IPPROTO_TCP, TCP_CORK, &one, sizeof(one));
+  const bool sent = SendPreparedChannelData(channel, n);
+  if (sent) SendChannelEof(channel);
+  if (gateway) ::setsockopt(gateway->fd(), IPPROTO_TCP, TCP_CORK, &zero, sizeof(zero));
+  return sent;
 }
 
 void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
@@ -390,6 +406,7 @@ void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
   // The last read filled its buffer: more is very likely waiting, so the
   // next read goes first and poll() runs only when the socket is empty.
   bool readAhead = false;
+  channel.relaying.store(true, std::memory_order_release);
   for (;;) {
     if (wakeSeen) channel.wake.Reset();
     wakeSeen = false;
@@ -404,10 +421,7 @@ void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
     const bool queued = channel.HasQueuedData();
     if (!queued) {
       if (peer & kPeerCloseReceived) break;
-      if ((peer & kPeerEofReceived) && !writeShut) {
-        ::shutdown(local.fd(), SHUT_WR);
-        writeShut = true;
-      }
+      if ((peer & kPeerEofReceived) && !writeShut) writeShut = channel.ShutDownLocalWriteWhenDrained();
       if (localEof && (peer & kPeerEofReceived)) break;
     }
     const bool canRead = !localEof && !(peer & kPeerCloseReceived) && !(Flags() & kSsh2KexRunning) &&
@@ -426,7 +440,11 @@ void IKwSSH_v2_PortForward::Relay(IKwSsh2Channel& channel) {
     readAhead = got > 0 && uint32_t(got) == limit;
     if (got > 0) {
       if (channel.keepAlive) channel.keepAlive->outgoingTraffic.fetch_add(1, std::memory_order_relaxed);
-      if (!SendPreparedChannelData(channel, uint32_t(got))) break;
+      // A short read may have met the end of the stream as well.
+      uint8_t next = 0;
+      const bool end = !readAhead && ::recv(local.fd(), &next, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+      if (!SendClientData(channel, uint32_t(got), end)) break;
+      localEof = end;
     } else if (got == 0) {
       localEof = true;
       SendChannelEof(channel);

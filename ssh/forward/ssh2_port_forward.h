@@ -97,6 +97,9 @@ class IKwSSH_v2_PortForward : public IKwSSH_v2_CLI, public std::enable_shared_fr
   // and its end), so a short exchange does not wait for the connection's
   // thread to wake up.
   void OnChannelConfirmed(IKwSsh2Channel& channel) override;
+  // Sends the client's n bytes prepared in the channel's packet, and when
+  // `end`, the channel's EOF in the same segment.
+  bool SendClientData(IKwSsh2Channel& channel, uint32_t n, bool end);
 
  private:
   friend struct ForwardedConnection;

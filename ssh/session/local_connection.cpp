@@ -126,6 +126,15 @@ IKwLocalConnection::Wait IKwLocalConnection::WaitForLocal(bool read, bool write,
   return read && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ? Wait::kReadable : Wait::kNothing;
 }
 
+bool IKwLocalConnection::ShutDownLocalWriteWhenDrained() {
+  std::lock_guard<std::mutex> lock(queueLock_);
+  if (localWriteShut_) return true;
+  if (queueLength_ != 0 || !localSocket) return false;
+  ::shutdown(localSocket->fd(), SHUT_WR);
+  localWriteShut_ = true;
+  return true;
+}
+
 bool IKwLocalConnection::HasQueuedData() {
   std::lock_guard<std::mutex> lock(queueLock_);
   return queueLength_ != 0;

@@ -39,6 +39,9 @@ class IKwLocalConnection {
   PollEvent wake;
   // Traffic counters of the keep-alive; null when it is off.
   std::shared_ptr<IKwKeepAlive> keepAlive;
+  // Set by the connection's thread when both ends are connected and its
+  // relay begins.
+  std::atomic<bool> relaying{false};
 
   // --- gateway-to-local data ---
   // Session thread: writes what the socket takes now and queues the rest.
@@ -58,6 +61,12 @@ class IKwLocalConnection {
   void CountDelivered(uint32_t n) { delivered_.fetch_add(n, std::memory_order_acq_rel); }
   // The local socket refused a write: from now on gateway data is dropped.
   bool LocalWriteFailed() const { return localWriteFailed_.load(); }
+  // Either thread, once the gateway's end of stream came: shuts down the
+  // local socket's sending side when nothing waits in the queue (true then,
+  // and for every later call); false while queued data must go first. The
+  // session thread calls it on the EOF itself, so the local client learns
+  // of the end without waiting for the connection's thread to wake.
+  bool ShutDownLocalWriteWhenDrained();
 
   // --- the relay's wait (connection thread) ---
   enum class Wait { kNothing, kReadable, kStopped, kFailed };
@@ -89,6 +98,7 @@ class IKwLocalConnection {
   uint32_t queueLength_ = 0;
   std::atomic<uint32_t> delivered_{0};
   std::atomic<bool> localWriteFailed_{false};
+  bool localWriteShut_ = false;  // under queueLock_
   static constexpr size_t kOpenReplyMax = 16;
   uint8_t openReply_[kOpenReplyMax] = {};
   size_t openReplyLength_ = 0;

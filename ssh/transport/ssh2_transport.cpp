@@ -221,7 +221,10 @@ bool IKwSSH_v2_TransportLayer::SendPacketLocked(IKwSsh2PacketBuffer& buffer, con
     kept_.back().AppendBytes(buffer.payload(), buffer.payloadLength);
     return true;
   }
-  return SendBuilt(buffer);
+  const uint8_t message = buffer.payload()[0];
+  if (!SendBuilt(buffer)) return false;
+  NoteRequestSent(message);
+  return true;
 }
 
 bool IKwSSH_v2_TransportLayer::SendPayload(const uint8_t* payload, size_t length) {
@@ -251,7 +254,15 @@ bool IKwSSH_v2_TransportLayer::SendPayloadLocked(const uint8_t* payload, size_t 
   uint8_t* p = scratch_.Allocate(static_cast<int32_t>(length));
   if (!p) return false;
   std::memcpy(p, payload, length);
-  return SendBuilt(scratch_);
+  if (!SendBuilt(scratch_)) return false;
+  NoteRequestSent(payload[0]);
+  return true;
+}
+
+// The gateway answers an open, and the end of a stream (with the rest of
+// the answer), at once.
+void IKwSSH_v2_TransportLayer::NoteRequestSent(uint8_t message) {
+  if (message == kMsgChannelOpen || message == kMsgChannelEof) replyPoller_.ExpectActivity();
 }
 
 bool IKwSSH_v2_TransportLayer::SendIgnore() {
@@ -374,7 +385,7 @@ bool IKwSSH_v2_TransportLayer::Fill(size_t need) {
   }
   while (rx_.Available() < need) {
     if (!socket_ || IsClosed()) return false;
-    IoResult got = rx_.Receive(*socket_);
+    IoResult got = rx_.Receive(*socket_, replyPoller_);
     if (!got.ok() || got.bytes == 0) {
       Fail(got.status == IoStatus::kClosed ? "The gateway closed the connection." : "The connection was closed.",
            false);
@@ -475,6 +486,8 @@ bool IKwSSH_v2_TransportLayer::ReadPacketUnreported(const uint8_t** payload, int
   }
   *payload = data;
   *length = static_cast<int32_t>(n);
+  // A channel that ends is often followed by the next one at once.
+  if (n > 0 && (data[0] == kMsgChannelEof || data[0] == kMsgChannelClose)) replyPoller_.ExpectActivity();
   return true;
 }
 

@@ -119,6 +119,8 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   // the send lock (see SendLock).
   int32_t BuildPacket(IKwSsh2PacketBuffer& buffer, uint8_t** packet);
   std::mutex& SendLock() { return sendLock_; }
+  // Session thread, before its main loop: see ReplyPoller.
+  void SetWorkWhilePolling(std::function<void()> work) { replyPoller_.SetWorkWhilePolling(std::move(work)); }
 
   // SSH_MSG_IGNORE with an empty string.
   bool SendIgnore();
@@ -216,6 +218,7 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   bool SendDisconnectLocked(const uint8_t* payload, size_t length);
   bool SendBuilt(IKwSsh2PacketBuffer& buffer, Deadline deadline = Deadline::Never());
   bool Fill(size_t need);
+  void NoteRequestSent(uint8_t message);
   void AcknowledgeAtOnce();
   bool Deliver(const uint8_t* data, size_t n);
 
@@ -239,6 +242,9 @@ class IKwSSH_v2_TransportLayer : public IKwKeepAliveLink {
   // Room for the largest usual packets and what follows them; a larger
   // packet grows it.
   IKwReceiveBuffer rx_{256 * 1024, 64 * 1024};
+  // Keeps the session thread polling for a moment after an open or an end
+  // of stream went out: the gateway answers those at once.
+  ReplyPoller replyPoller_;
 
   void PublishNames(IKwSsh2DirectionNames& slot, IKwSsh2DirectionNames names);
 

@@ -219,3 +219,42 @@ TEST(SocketIo, AcceptAndEventWaitsAreWokenByShutdownAndEvents) {
   p.client->Shutdown();
   EXPECT_EQ(WaitSocketOrEvent(*p.client, POLLIN, ev, Deadline::Never()), WaitResult::kStopped);
 }
+
+// A listener two threads take connections from: the non-blocking take
+// returns at once when the backlog is empty, and the blocking wait on the
+// same non-blocking listener still waits for, and takes, the next one.
+TEST(SocketIo, WaitingConnectionsAreTakenWithoutBlocking) {
+  int port = 0;
+  auto listener = Listen(4, &port);
+  ASSERT_EQ(::fcntl(listener->fd(), F_SETFL, ::fcntl(listener->fd(), F_GETFL, 0) | O_NONBLOCK), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(AcceptWaitingConnection(*listener, nullptr));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+
+  auto first = SharedSocket::CreateTcp();
+  ASSERT_EQ(ConnectSocket(*first, Loopback(port), Deadline::AfterMs(10000)), IoStatus::kOk);
+  sockaddr_in peer{};
+  std::shared_ptr<SharedSocket> taken;
+  for (int i = 0; i < 1000 && !taken; ++i) {
+    taken = AcceptWaitingConnection(*listener, &peer);
+    if (!taken) std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(peer.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  EXPECT_FALSE(AcceptWaitingConnection(*listener, nullptr));
+  SendAll(*first, "a", 1);
+  char c = 0;
+  EXPECT_TRUE(ReceiveExactly(*taken, &c, 1, Deadline::AfterMs(10000)).ok());
+  EXPECT_EQ(c, 'a');
+
+  auto accepting = std::async(std::launch::async, [listener] {
+    return AcceptConnection(*listener, nullptr, Deadline::AfterMs(10000));
+  });
+  std::this_thread::sleep_for(50ms);
+  auto second = SharedSocket::CreateTcp();
+  ASSERT_EQ(ConnectSocket(*second, Loopback(port), Deadline::AfterMs(10000)), IoStatus::kOk);
+  ASSERT_EQ(accepting.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(accepting.get());
+  listener->Shutdown();
+  EXPECT_FALSE(AcceptWaitingConnection(*listener, nullptr));
+}

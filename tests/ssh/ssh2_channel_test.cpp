@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <thread>
 
 #include "forward_rig.h"
@@ -68,4 +69,38 @@ TEST(Ssh2Channel, ListNumbersFromOneAndFindsByNumber) {
   EXPECT_EQ(list.Count(), 1u);
   // The record lives on while its holder keeps it.
   EXPECT_EQ(a->localId, 1u);
+}
+
+// The gateway's end of stream reaches the local client only after every
+// byte that waited in the queue, whichever thread asks first.
+TEST(Ssh2Channel, EndOfStreamFollowsTheQueuedData) {
+  IKwSsh2ChannelList list;
+  auto channel = list.CreateChannel();
+  ASSERT_TRUE(channel);
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  int small = 4096;
+  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+  channel->localSocket = SharedSocket::Adopt(fds[0]);
+  auto reader = SharedSocket::Adopt(fds[1]);
+
+  const std::string data = PatternBytes(200000, 3);
+  ASSERT_TRUE(channel->TakeGatewayData(reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size())));
+  ASSERT_TRUE(channel->HasQueuedData());
+  EXPECT_FALSE(channel->ShutDownLocalWriteWhenDrained());
+
+  std::string got;
+  char buffer[65536];
+  bool shut = false;
+  for (int i = 0; i < 100000; ++i) {
+    ssize_t n = ::recv(reader->fd(), buffer, sizeof(buffer), MSG_DONTWAIT);
+    if (n > 0) got.append(buffer, size_t(n));
+    if (n == 0) break;
+    ASSERT_TRUE(channel->FlushQueue());
+    if (!shut) shut = channel->ShutDownLocalWriteWhenDrained();
+    if (n < 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_TRUE(shut);
+  EXPECT_EQ(got, data);
+  EXPECT_TRUE(channel->ShutDownLocalWriteWhenDrained());
 }
