@@ -8,6 +8,9 @@
 //     starts its accept thread; the mapping keeps the Winsock error of a
 //     failed step. Each accepted connection goes to the engine's handler on
 //     the accept thread, which hands its work to a connection thread.
+//   - TakeWaitingConnections (the session thread, while it polls the
+//     gateway): the same for connections already waiting in a backlog, one
+//     wake-up of the accept thread sooner.
 //   - RunOnConnectionThread (any thread): runs a job on a waiting thread of
 //     the pool or a new one. A thread whose job has ended waits a moment for
 //     the next one (a few at a time), so a client that connects again and
