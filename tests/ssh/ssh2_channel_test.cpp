@@ -14,16 +14,27 @@
 using namespace qvn;
 using namespace qvn::test;
 
-TEST(Ssh2Channel, SlowSocketQueuesWithinTheWindowAndLosesNothing) {
-  IKwSsh2ChannelList list;
-  auto channel = list.CreateChannel();
-  ASSERT_TRUE(channel);
+namespace {
+
+// The channel's local socket: one end of a pair with a small send buffer;
+// *reader gets the local client's end.
+void AttachSlowClient(IKwSsh2Channel& channel, std::shared_ptr<SharedSocket>* reader) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   int small = 4096;
   setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
-  channel->localSocket = SharedSocket::Adopt(fds[0]);
-  auto reader = SharedSocket::Adopt(fds[1]);
+  channel.localSocket = SharedSocket::Adopt(fds[0]);
+  *reader = SharedSocket::Adopt(fds[1]);
+}
+
+}  // namespace
+
+TEST(Ssh2Channel, SlowSocketQueuesWithinTheWindowAndLosesNothing) {
+  IKwSsh2ChannelList list;
+  auto channel = list.CreateChannel();
+  ASSERT_TRUE(channel);
+  std::shared_ptr<SharedSocket> reader;
+  ASSERT_NO_FATAL_FAILURE(AttachSlowClient(*channel, &reader));
 
   // The whole window at once: taken without blocking, most of it queued.
   const std::string data = PatternBytes(kChannelWindowSize, 1);
@@ -77,12 +88,8 @@ TEST(Ssh2Channel, EndOfStreamFollowsTheQueuedData) {
   IKwSsh2ChannelList list;
   auto channel = list.CreateChannel();
   ASSERT_TRUE(channel);
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  int small = 4096;
-  setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
-  channel->localSocket = SharedSocket::Adopt(fds[0]);
-  auto reader = SharedSocket::Adopt(fds[1]);
+  std::shared_ptr<SharedSocket> reader;
+  ASSERT_NO_FATAL_FAILURE(AttachSlowClient(*channel, &reader));
 
   const std::string data = PatternBytes(200000, 3);
   ASSERT_TRUE(channel->TakeGatewayData(reinterpret_cast<const uint8_t*>(data.data()), uint32_t(data.size())));
