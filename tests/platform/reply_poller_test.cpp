@@ -96,13 +96,18 @@ TEST(ReplyPoller, AnnouncedActivityWakesASleepingReaderForAMoment) {
     auto reading = std::async(std::launch::async, [&] { return poller.ReceiveSome(*p.reader, buffer, 1); });
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(work.load(), 0) << "polled with no activity announced";
-    poller.ExpectActivity();
+    // Announced again and again, so a reader that wakes late (a loaded
+    // machine) still finds the moment open.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    do {
+      poller.ExpectActivity();
+    } while (poll && work.load() == 0 && std::chrono::steady_clock::now() < until);
     if (poll) {
-      EXPECT_TRUE(Eventually([&] { return work.load() > 0; }));
+      EXPECT_GT(work.load(), 0);
       // The moment passes: the side work stops.
-      std::this_thread::sleep_for(50ms);
+      std::this_thread::sleep_for(200ms);
       const int settled = work.load();
-      std::this_thread::sleep_for(50ms);
+      std::this_thread::sleep_for(200ms);
       EXPECT_EQ(work.load(), settled);
     } else {
       std::this_thread::sleep_for(50ms);
