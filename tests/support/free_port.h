@@ -1,5 +1,7 @@
 #pragma once
-// A TCP port on 127.0.0.1 that nothing listens on at the moment of the call.
+// A TCP port on 127.0.0.1 that nothing listens on at the moment of the call,
+// chosen at random below the kernel's range for ports it picks itself, so
+// that no other test's listener or connection gets it meanwhile.
 
 namespace qvn::test {
 
