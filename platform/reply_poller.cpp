@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <thread>
 
-#include "platform/win_error.h"
 
 namespace qvn {
 
@@ -25,14 +24,15 @@ void CpuRelax() {
 #endif
 }
 
-IoStatus Failed(IoStatus status, int error) {
-  WSASetLastError(status == IoStatus::kStopped ? WSAEINTR : WsaErrorFromErrno(error));
-  return status;
+// Asked once: the count is read from the system on every call.
+unsigned Processors() {
+  static const unsigned processors = std::thread::hardware_concurrency();
+  return processors;
 }
 
 }  // namespace
 
-bool ReplyPoller::MachineAllowsPolling() { return std::thread::hardware_concurrency() >= 4; }
+bool ReplyPoller::MachineAllowsPolling() { return Processors() >= 4; }
 
 ReplyPoller::ReplyPoller(bool poll) : enabled_(poll) {}
 
@@ -56,25 +56,10 @@ IoResult ReplyPoller::ReceiveSome(SharedSocket& s, void* buffer, size_t max) {
   IoResult result;
   for (;;) {
     if (s.IsShutDown()) {
-      result.status = Failed(IoStatus::kStopped, EINTR);
+      result.status = IoFailure(IoStatus::kStopped);
       return result;
     }
-    if (readable) {
-      const ssize_t got = ::recv(s.fd(), buffer, max, MSG_DONTWAIT);
-      if (got > 0) {
-        result.bytes = size_t(got);
-        return result;
-      }
-      if (got == 0) {
-        result.status = s.IsShutDown() ? Failed(IoStatus::kStopped, EINTR) : IoStatus::kClosed;
-        return result;
-      }
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        const int error = errno;
-        result.status = s.IsShutDown() ? Failed(IoStatus::kStopped, EINTR) : Failed(IoStatus::kError, error);
-        return result;
-      }
-    }
+    if (readable && ReceiveNow(s, buffer, max, &result)) return result;
     if (enabled_ && NowNs() < pollUntilNs_.load(std::memory_order_relaxed)) {
       if (work_ && (++turns & kWorkEvery) == 0) work_();
       // poll() looks at the socket without taking its lock, which a read
@@ -94,12 +79,12 @@ IoResult ReplyPoller::ReceiveSome(SharedSocket& s, void* buffer, size_t max) {
     const int r = ::poll(p, 3, -1);
     asleep_.store(false);
     if (r < 0 && errno != EINTR) {
-      result.status = Failed(IoStatus::kError, errno);
+      result.status = IoFailure(IoStatus::kError, errno);
       return result;
     }
     if (p[2].revents & POLLIN) nudge_.Reset();
     if (p[1].revents & POLLIN) {
-      result.status = Failed(IoStatus::kStopped, EINTR);
+      result.status = IoFailure(IoStatus::kStopped);
       return result;
     }
     readable = p[0].revents != 0;
@@ -107,10 +92,9 @@ IoResult ReplyPoller::ReceiveSome(SharedSocket& s, void* buffer, size_t max) {
 }
 
 bool AwaitReadableBriefly(const SharedSocket& s) {
-  static const unsigned processors = std::thread::hardware_concurrency();
   static std::atomic<unsigned> pollers{0};
   if (!ReplyPoller::MachineAllowsPolling()) return false;
-  if (pollers.fetch_add(1) >= processors / 4) {
+  if (pollers.fetch_add(1) >= Processors() / 4) {
     pollers.fetch_sub(1);
     return false;
   }

@@ -11,16 +11,6 @@
 namespace qvn {
 namespace {
 
-IoStatus Fail(IoStatus status, int err = 0) {
-  switch (status) {
-    case IoStatus::kTimedOut: WSASetLastError(WSAETIMEDOUT); break;
-    case IoStatus::kStopped: WSASetLastError(WSAEINTR); break;
-    case IoStatus::kError: WSASetLastError(WsaErrorFromErrno(err)); break;
-    default: break;
-  }
-  return status;
-}
-
 bool SetBlocking(SOCKET fd, bool blocking) {
   int flags = ::fcntl(fd, F_GETFL, 0);
   if (flags < 0) return false;
@@ -30,18 +20,28 @@ bool SetBlocking(SOCKET fd, bool blocking) {
 
 }  // namespace
 
+IoStatus IoFailure(IoStatus status, int err) {
+  switch (status) {
+    case IoStatus::kTimedOut: WSASetLastError(WSAETIMEDOUT); break;
+    case IoStatus::kStopped: WSASetLastError(WSAEINTR); break;
+    case IoStatus::kError: WSASetLastError(WsaErrorFromErrno(err)); break;
+    default: break;
+  }
+  return status;
+}
+
 IoStatus WaitSocket(SharedSocket& s, short events, Deadline deadline) {
   for (;;) {
-    if (s.IsShutDown()) return Fail(IoStatus::kStopped);
+    if (s.IsShutDown()) return IoFailure(IoStatus::kStopped);
     pollfd p[2] = {{s.fd(), events, 0}, {s.WakeFd(), POLLIN, 0}};
     int r = ::poll(p, 2, deadline.PollTimeoutMs());
     if (r < 0) {
       if (errno == EINTR) continue;
-      return Fail(IoStatus::kError, errno);
+      return IoFailure(IoStatus::kError, errno);
     }
-    if (s.IsShutDown() || (p[1].revents & POLLIN)) return Fail(IoStatus::kStopped);
-    if (r == 0) return Fail(IoStatus::kTimedOut);
-    if (p[0].revents & POLLNVAL) return Fail(IoStatus::kError, EBADF);
+    if (s.IsShutDown() || (p[1].revents & POLLIN)) return IoFailure(IoStatus::kStopped);
+    if (r == 0) return IoFailure(IoStatus::kTimedOut);
+    if (p[0].revents & POLLNVAL) return IoFailure(IoStatus::kError, EBADF);
     if (p[0].revents) return IoStatus::kOk;
   }
 }
@@ -50,23 +50,23 @@ WaitResult WaitSocketOrEvent(SharedSocket& s, short events, const PollEvent& eve
                              Deadline deadline) {
   for (;;) {
     if (s.IsShutDown()) {
-      Fail(IoStatus::kStopped);
+      IoFailure(IoStatus::kStopped);
       return WaitResult::kStopped;
     }
     pollfd p[3] = {{s.fd(), events, 0}, {s.WakeFd(), POLLIN, 0}, {event.fd(), POLLIN, 0}};
     int r = ::poll(p, 3, deadline.PollTimeoutMs());
     if (r < 0) {
       if (errno == EINTR) continue;
-      Fail(IoStatus::kError, errno);
+      IoFailure(IoStatus::kError, errno);
       return WaitResult::kError;
     }
     if (p[2].revents & POLLIN) return WaitResult::kEventSet;
     if (s.IsShutDown() || (p[1].revents & POLLIN)) {
-      Fail(IoStatus::kStopped);
+      IoFailure(IoStatus::kStopped);
       return WaitResult::kStopped;
     }
     if (r == 0) {
-      Fail(IoStatus::kTimedOut);
+      IoFailure(IoStatus::kTimedOut);
       return WaitResult::kTimedOut;
     }
     if (p[0].revents) return WaitResult::kSocketReady;
@@ -74,8 +74,8 @@ WaitResult WaitSocketOrEvent(SharedSocket& s, short events, const PollEvent& eve
 }
 
 IoStatus ConnectSocket(SharedSocket& s, const sockaddr_in& address, Deadline deadline) {
-  if (s.IsShutDown()) return Fail(IoStatus::kStopped);
-  if (!SetBlocking(s.fd(), false)) return Fail(IoStatus::kError, errno);
+  if (s.IsShutDown()) return IoFailure(IoStatus::kStopped);
+  if (!SetBlocking(s.fd(), false)) return IoFailure(IoStatus::kError, errno);
   int r;
   do {
     r = ::connect(s.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof(address));
@@ -83,7 +83,7 @@ IoStatus ConnectSocket(SharedSocket& s, const sockaddr_in& address, Deadline dea
   if (r != 0 && errno != EINPROGRESS) {
     int err = errno;
     SetBlocking(s.fd(), true);
-    return Fail(IoStatus::kError, err);
+    return IoFailure(IoStatus::kError, err);
   }
   if (r != 0) {
     IoStatus waited = WaitSocket(s, POLLOUT, deadline);
@@ -96,11 +96,11 @@ IoStatus ConnectSocket(SharedSocket& s, const sockaddr_in& address, Deadline dea
     if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
     if (err != 0) {
       SetBlocking(s.fd(), true);
-      return Fail(IoStatus::kError, err);
+      return IoFailure(IoStatus::kError, err);
     }
   }
-  if (s.IsShutDown()) return Fail(IoStatus::kStopped);
-  if (!SetBlocking(s.fd(), true)) return Fail(IoStatus::kError, errno);
+  if (s.IsShutDown()) return IoFailure(IoStatus::kStopped);
+  if (!SetBlocking(s.fd(), true)) return IoFailure(IoStatus::kError, errno);
   return IoStatus::kOk;
 }
 
@@ -109,7 +109,7 @@ IoResult SendAll(SharedSocket& s, const void* data, size_t n, Deadline deadline)
   auto* p = static_cast<const uint8_t*>(data);
   while (result.bytes < n) {
     if (s.IsShutDown()) {
-      result.status = Fail(IoStatus::kStopped);
+      result.status = IoFailure(IoStatus::kStopped);
       return result;
     }
     ssize_t sent = ::send(s.fd(), p + result.bytes, n - result.bytes, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -126,11 +126,27 @@ IoResult SendAll(SharedSocket& s, const void* data, size_t n, Deadline deadline)
       }
       continue;
     }
-    result.status = s.IsShutDown() ? Fail(IoStatus::kStopped)
-                                   : Fail(IoStatus::kError, sent < 0 ? errno : EPIPE);
+    result.status = s.IsShutDown() ? IoFailure(IoStatus::kStopped)
+                                   : IoFailure(IoStatus::kError, sent < 0 ? errno : EPIPE);
     return result;
   }
   return result;
+}
+
+bool ReceiveNow(SharedSocket& s, void* buffer, size_t max, IoResult* result) {
+  const ssize_t got = ::recv(s.fd(), buffer, max, MSG_DONTWAIT);
+  if (got > 0) {
+    result->status = IoStatus::kOk;
+    result->bytes = static_cast<size_t>(got);
+    return true;
+  }
+  if (got == 0) {
+    result->status = s.IsShutDown() ? IoFailure(IoStatus::kStopped) : IoStatus::kClosed;
+    return true;
+  }
+  if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return false;
+  result->status = s.IsShutDown() ? IoFailure(IoStatus::kStopped) : IoFailure(IoStatus::kError, errno);
+  return true;
 }
 
 IoResult ReceiveSome(SharedSocket& s, void* buffer, size_t max, Deadline deadline) {
@@ -141,18 +157,7 @@ IoResult ReceiveSome(SharedSocket& s, void* buffer, size_t max, Deadline deadlin
       result.status = waited;
       return result;
     }
-    ssize_t got = ::recv(s.fd(), buffer, max, MSG_DONTWAIT);
-    if (got > 0) {
-      result.bytes = static_cast<size_t>(got);
-      return result;
-    }
-    if (got == 0) {
-      result.status = s.IsShutDown() ? Fail(IoStatus::kStopped) : IoStatus::kClosed;
-      return result;
-    }
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-    result.status = s.IsShutDown() ? Fail(IoStatus::kStopped) : Fail(IoStatus::kError, errno);
-    return result;
+    if (ReceiveNow(s, buffer, max, &result)) return result;
   }
 }
 
@@ -184,7 +189,7 @@ std::shared_ptr<SharedSocket> AcceptConnection(SharedSocket& listener, sockaddr_
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED) {
         continue;
       }
-      st = listener.IsShutDown() ? Fail(IoStatus::kStopped) : Fail(IoStatus::kError, errno);
+      st = listener.IsShutDown() ? IoFailure(IoStatus::kStopped) : IoFailure(IoStatus::kError, errno);
       return nullptr;
     }
     if (peer) *peer = addr;

@@ -52,6 +52,14 @@ IoStatus ConnectSocket(SharedSocket& s, const sockaddr_in& address, Deadline dea
 IoResult SendAll(SharedSocket& s, const void* data, size_t n,
                  Deadline deadline = Deadline::Never());
 
+// Sets WSAGetLastError() for a failing status (as the calls here do) and
+// returns the status.
+IoStatus IoFailure(IoStatus status, int err = 0);
+
+// One read that never blocks: true with *result set when it brought data,
+// the peer's end or a failure; false when nothing is there yet.
+bool ReceiveNow(SharedSocket& s, void* buffer, size_t max, IoResult* result);
+
 // Whatever is there, up to max bytes, once the socket is readable.
 IoResult ReceiveSome(SharedSocket& s, void* buffer, size_t max, Deadline deadline);
 
